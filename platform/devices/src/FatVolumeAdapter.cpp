@@ -50,6 +50,24 @@ uint64_t ToLocalTicks(const FILETIME& utc) {
     return FileTimeValue(local);
 }
 
+// Creation, access and write times as the engine takes them: local ticks, null where none is given.
+struct LocalTimes {
+    LocalTimes(const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+        const FILETIME* given[3] = {creation, lastAccess, lastWrite};
+        for (int i = 0; i < 3; ++i) {
+            if (given[i] == nullptr)
+                continue;
+            ticks[i] = ToLocalTicks(*given[i]);
+            pass[i] = &ticks[i];
+        }
+    }
+    LocalTimes(const LocalTimes&) = delete;
+    LocalTimes& operator=(const LocalTimes&) = delete;
+
+    uint64_t ticks[3] = {};
+    const uint64_t* pass[3] = {};
+};
+
 DWORD PlatformAttributes(uint32_t fatAttributes) {
     const DWORD attributes = fatAttributes & (fat::kAttrChangeable | fat::kAttrDirectory);
     return attributes == 0 ? static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL) : attributes;
@@ -58,6 +76,7 @@ DWORD PlatformAttributes(uint32_t fatAttributes) {
 kernel::VolumeEntry EntryOf(fat::FatEntryInfo&& info) {
     kernel::VolumeEntry entry;
     entry.name = std::move(info.name);
+    entry.shortName = std::move(info.shortName);
     entry.attributes = PlatformAttributes(info.attributes);
     entry.creationTime = ToUtc(info.creationTime);
     entry.lastAccessTime = ToUtc(info.lastAccessTime);
@@ -140,16 +159,8 @@ public:
     }
 
     DWORD SetTimes(const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite) override {
-        uint64_t ticks[3] = {};
-        const FILETIME* given[3] = {creation, lastAccess, lastWrite};
-        const uint64_t* pass[3] = {};
-        for (int i = 0; i < 3; ++i) {
-            if (given[i] == nullptr)
-                continue;
-            ticks[i] = ToLocalTicks(*given[i]);
-            pass[i] = &ticks[i];
-        }
-        return FatResultToError(m_volume->SetFileTimes(m_file, pass[0], pass[1], pass[2]));
+        const LocalTimes local(creation, lastAccess, lastWrite);
+        return FatResultToError(m_volume->SetFileTimes(m_file, local.pass[0], local.pass[1], local.pass[2]));
     }
 
 private:
@@ -325,6 +336,14 @@ DWORD FatVolumeAdapter::GetEntry(const kernel::PathComponents& path, kernel::Vol
         return FatResultToError(result);
     *entry = EntryOf(std::move(info));
     return ERROR_SUCCESS;
+}
+
+DWORD FatVolumeAdapter::SetTimes(const kernel::PathComponents& path, const FILETIME* creation,
+                                 const FILETIME* lastAccess, const FILETIME* lastWrite) {
+    if (path.empty())
+        return ERROR_INVALID_PARAMETER;
+    const LocalTimes local(creation, lastAccess, lastWrite);
+    return FatResultToError(m_volume->SetTimes(Join(path), local.pass[0], local.pass[1], local.pass[2]));
 }
 
 DWORD FatVolumeAdapter::Flush() {

@@ -34,6 +34,8 @@ public:
     DWORD List(const kernel::PathComponents& folder, std::vector<kernel::VolumeEntry>* entries) override;
     // Resolves the path as every other call does: a name matches an entry's long name or its short name.
     DWORD GetEntry(const kernel::PathComponents& path, kernel::VolumeEntry* entry) override;
+    DWORD SetTimes(const kernel::PathComponents& path, const FILETIME* creation, const FILETIME* lastAccess,
+                   const FILETIME* lastWrite) override;
     DWORD Flush() override;
     DWORD GetFreeSpace(ULONGLONG* freeBytes, ULONGLONG* totalBytes) override;
 

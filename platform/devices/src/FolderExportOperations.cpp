@@ -65,6 +65,10 @@ void* OnInit(fuse_conn_info* connection, fuse_config* config) {
     config->use_ino = 0;
     config->nullpath_ok = 0;
     connection->want &= ~FUSE_CAP_WRITEBACK_CACHE;
+    // A write that fills the volume answers the count it placed. The kernel turns such a short count of
+    // a direct write submitted asynchronously into EIO; submitted in turn, the writer gets the count and
+    // then ENOSPC from its next write, as on a host's FAT mount.
+    connection->want &= ~FUSE_CAP_ASYNC_DIO;
     return fuse_get_context()->private_data;
 }
 
@@ -204,12 +208,16 @@ void FolderExport::Server::Fill(const VolumeEntry& entry, struct stat* st) const
     st->st_ctim = st->st_mtim;
 }
 
-void FolderExport::Server::FillRoot(struct stat* st) const {
+void FolderExport::Server::FillRoot(struct stat* st) {
     *st = {};
     st->st_mode = S_IFDIR | 0755;
     st->st_nlink = 2;
     st->st_uid = m_uid;
     st->st_gid = m_gid;
+    std::lock_guard guard(m_rootTimesLock);
+    st->st_atim = ToTimespec(m_rootTimes[0]);
+    st->st_mtim = ToTimespec(m_rootTimes[1]);
+    st->st_ctim = st->st_mtim;
 }
 
 int FolderExport::Server::GetAttr(const char* path, struct stat* st) {
@@ -234,9 +242,13 @@ int FolderExport::Server::ReadDir(const char* path, void* buffer, fuse_fill_dir_
         fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags{});
         fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags{});
         for (const VolumeEntry& entry : entries) {
+            // A long name that no host name can carry (beyond 255 bytes in UTF-8, or not UTF-16 text) is
+            // listed as its short name, which every call resolves to the same entry.
             std::optional<std::string> name = crt::ToUtf8Exact(entry.name);
-            if (!name)
-                continue; // no host name can carry it
+            if (!name || name->size() > kMaxNameBytes)
+                name = crt::ToUtf8Exact(entry.shortName);
+            if (!name || name->empty() || name->size() > kMaxNameBytes)
+                continue;
             struct stat st {};
             Fill(entry, &st);
             if (fill(buffer, name->c_str(), &st, 0, fuse_fill_dir_flags{}) != 0)
@@ -258,11 +270,35 @@ int FolderExport::Server::MakeDirectory(const char* path) {
 }
 
 int FolderExport::Server::Unlink(const char* path) {
-    return OnEntry(path, EISDIR, &kernel::Volume::Delete);
+    return OnPath(path, BadName::Refused, -EISDIR, [&](const PathComponents& components) {
+        return -ErrnoOf(Remove(components, &kernel::Volume::Delete));
+    });
 }
 
 int FolderExport::Server::RemoveDirectory(const char* path) {
-    return OnEntry(path, EBUSY, &kernel::Volume::RemoveDirectory);
+    return OnPath(path, BadName::Refused, -EBUSY, [&](const PathComponents& components) {
+        return -ErrnoOf(Remove(components, &kernel::Volume::RemoveDirectory));
+    });
+}
+
+// A host's FAT driver leaves removal to the folder's permission: the read-only attribute, which keeps an
+// entry from the device's own calls, is cleared for the removal and put back when it fails.
+DWORD FolderExport::Server::Remove(const PathComponents& path,
+                                   DWORD (kernel::Volume::*remove)(const PathComponents&)) {
+    DWORD attributes = 0;
+    if (DWORD error = m_volume->GetAttributes(path, &attributes); error != ERROR_SUCCESS)
+        return error;
+    const DWORD stored = attributes & kStoredAttributes;
+    const bool readOnly = (stored & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly)
+        if (DWORD error =
+                m_volume->SetAttributes(path, stored & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+            error != ERROR_SUCCESS)
+            return error;
+    const DWORD error = Settled([&] { return ((*m_volume).*remove)(path); });
+    if (error != ERROR_SUCCESS && readOnly)
+        m_volume->SetAttributes(path, stored);
+    return error;
 }
 
 int FolderExport::Server::Rename(const char* from, const char* to, unsigned int flags) {
@@ -295,9 +331,7 @@ int FolderExport::Server::Replace(const PathComponents& source, const PathCompon
         return -ENOTDIR;
     if (!sourceFolder && targetFolder)
         return -EISDIR;
-    // A read-only entry, or a folder with entries, could not be removed once replaced.
-    if (targetAttributes & FILE_ATTRIBUTE_READONLY)
-        return -EACCES;
+    // A folder with entries could not be removed once replaced.
     if (targetFolder) {
         std::vector<VolumeEntry> entries;
         if (DWORD error = m_volume->List(target, &entries); error != ERROR_SUCCESS)
@@ -320,10 +354,7 @@ int FolderExport::Server::Replace(const PathComponents& source, const PathCompon
         return -ErrnoOf(error);
     }
     // Should this fail (a disk error), the replaced entry stays under its temporary name, not lost.
-    if (targetFolder)
-        m_volume->RemoveDirectory(aside);
-    else
-        m_volume->Delete(aside);
+    Remove(aside, targetFolder ? &kernel::Volume::RemoveDirectory : &kernel::Volume::Delete);
     return 0;
 }
 
@@ -534,18 +565,8 @@ int FolderExport::Server::SetXattr(const char* path, const char* name, const cha
         ULONGLONG ticks = 0;
         for (int i = 7; i >= 0; --i)
             ticks = (ticks << 8) | bytes[i];
-        DWORD attributesNow = 0;
-        if (DWORD error = m_volume->GetAttributes(components, &attributesNow); error != ERROR_SUCCESS)
-            return -ErrnoOf(error);
-        if (attributesNow & FILE_ATTRIBUTE_DIRECTORY)
-            return -ENOTSUP; // the volume sets times through open files only
         const FILETIME creation = FileTimeOf(ticks);
-        return -ErrnoOf(OnFileForWriting(
-            components, nullptr,
-            [](kernel::VolumeFile& file, const void* argument) {
-                return file.SetTimes(static_cast<const FILETIME*>(argument), nullptr, nullptr);
-            },
-            &creation));
+        return -ErrnoOf(m_volume->SetTimes(components, &creation, nullptr, nullptr));
     });
 }
 
@@ -635,36 +656,31 @@ int FolderExport::Server::Access(const char* path, int mask) {
     });
 }
 
-int FolderExport::Server::Utimens(const char* path, const timespec times[2], fuse_file_info* info) {
-    return OnPath(path, BadName::Refused, 0, [&](const PathComponents& components) {
-        DWORD attributes = 0;
-        if (DWORD error = m_volume->GetAttributes(components, &attributes); error != ERROR_SUCCESS)
-            return -ErrnoOf(error);
-        // The volume sets the times of files only; a folder keeps what FAT gave it.
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return 0;
-        struct Times {
-            FILETIME values[2]{};
-            const FILETIME* given[2]{};
-        } wanted;
+int FolderExport::Server::Utimens(const char* path, const timespec times[2], fuse_file_info*) {
+    return OnPath(path, BadName::Refused, kActsOnRoot, [&](const PathComponents& components) {
+        FILETIME values[2]{};
+        const FILETIME* given[2]{};
         FILETIME now{};
         GetSystemTimeAsFileTime(&now);
         for (int i = 0; i < 2; ++i) {
             if (times == nullptr || times[i].tv_nsec == UTIME_NOW)
-                wanted.values[i] = now;
+                values[i] = now;
             else if (times[i].tv_nsec == UTIME_OMIT)
                 continue;
             else
-                wanted.values[i] = FromTimespec(times[i]);
-            wanted.given[i] = &wanted.values[i];
+                values[i] = FromTimespec(times[i]);
+            given[i] = &values[i];
         }
-        return -ErrnoOf(OnFileForWriting(
-            components, info,
-            [](kernel::VolumeFile& file, const void* argument) {
-                const auto& times = *static_cast<const Times*>(argument);
-                return file.SetTimes(nullptr, times.given[0], times.given[1]);
-            },
-            &wanted));
+        // The root has no entry to keep times in: as on a host's FAT mount, they last while it is mounted.
+        if (components.empty()) {
+            std::lock_guard guard(m_rootTimesLock);
+            for (int i = 0; i < 2; ++i)
+                if (given[i] != nullptr)
+                    m_rootTimes[i] = values[i];
+            return 0;
+        }
+        // By the path, so that folders and read-only files take them too, as on a host's FAT mount.
+        return -ErrnoOf(m_volume->SetTimes(components, nullptr, given[0], given[1]));
     });
 }
 

@@ -120,8 +120,10 @@ private:
     int OnEntry(const char* path, int errnoAtRoot, DWORD (kernel::Volume::*call)(const PathComponents&));
     DWORD Lookup(const PathComponents& path, VolumeEntry* entry) const;
     void Fill(const VolumeEntry& entry, struct stat* st) const;
-    void FillRoot(struct stat* st) const;
+    void FillRoot(struct stat* st);
     int Replace(const PathComponents& source, const PathComponents& target);
+    // Deletes a file or removes a folder for the host, whatever its read-only attribute.
+    DWORD Remove(const PathComponents& path, DWORD (kernel::Volume::*remove)(const PathComponents&));
     // The volume's file of an open file, opened again by its path after it was let go; the open file's lock
     // is held.
     DWORD Reattach(OpenFile& open, const char* path);
@@ -144,6 +146,9 @@ private:
     uid_t m_uid = ::getuid(); // the owner of every entry
     gid_t m_gid = ::getgid();
     std::atomic<unsigned> m_asideCounter{0};
+
+    std::mutex m_rootTimesLock;
+    FILETIME m_rootTimes[2]{}; // access and write times of the root, which has no entry to keep them
 
     std::mutex m_filesLock;
     std::unordered_map<OpenFile*, std::unique_ptr<OpenFile>> m_files;

@@ -325,6 +325,151 @@ TEST_F(MountedFolder, AFileHeldOpenIsBusyAtOnce) {
     EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\held.txt"), TextBytes("held"));
 }
 
+// --- Read-only files ------------------------------------------------------------------------------------
+
+// The read-only attribute keeps an entry from the device's own calls; on the host, as on a host's FAT
+// mount, the folder's permission governs removal and replacement.
+struct ReadOnlyCase {
+    const char* name;
+    std::string command;
+    std::map<std::u16string, std::string> after;
+};
+
+void PrintTo(const ReadOnlyCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class ReadOnlyEntries : public MountedFolder, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyEntries, AreRemovedAndReplacedFromTheHost) {
+    ASSERT_TRUE(WriteFileBytes(u"\\Encrypted\\kept.txt", TextBytes("kept\n")));
+    ASSERT_TRUE(WriteFileBytes(u"\\Encrypted\\new.txt", TextBytes("new\n")));
+    ASSERT_TRUE(CreateDirectoryW(u"\\Encrypted\\folder", nullptr));
+    ASSERT_TRUE(SetFileAttributesW(u"\\Encrypted\\folder", FILE_ATTRIBUTE_READONLY));
+    const ToolResult result = OnHost("chmod 444 $D/kept.txt && " + GetParam().command);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::map<std::u16string, std::string> entries;
+    ReadEntries(u"", entries);
+    EXPECT_EQ(entries, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadOnlyEntries,
+    ::testing::Values(
+        ReadOnlyCase{"Deleted", "rm -f $D/kept.txt", {{u"new.txt", "new\n"}, {u"folder", "/"}}},
+        ReadOnlyCase{
+            "ReplacedByARename", "mv $D/new.txt $D/kept.txt", {{u"kept.txt", "new\n"}, {u"folder", "/"}}},
+        ReadOnlyCase{"AFolderRemoved", "rmdir $D/folder", {{u"kept.txt", "kept\n"}, {u"new.txt", "new\n"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MountedFolder, AReadOnlyFileStaysUndeletableByTheDevicesOwnCalls) {
+    ASSERT_EQ(OnHost("echo kept > $D/kept.txt && chmod 444 $D/kept.txt").exitCode, 0);
+    EXPECT_FALSE(DeleteFileW(u"\\Encrypted\\kept.txt"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\kept.txt"), TextBytes("kept\n"));
+}
+
+// git makes its packs read-only; a second gc replaces the first one's pack.
+TEST_F(MountedFolder, GitGcTwiceLeavesOnePack) {
+    const std::string git =
+        "git -C $D/repo -c user.name=t -c user.email=t@example.org -c gc.autoDetach=false ";
+    const ToolResult result = OnHost(
+        "git init -q $D/repo && echo one > $D/repo/a.txt && " + git + "add a.txt && " + git +
+        "commit -qm one && " + git + "gc -q && echo two > $D/repo/b.txt && " + git + "add b.txt && " + git +
+        "commit -qm two && " + git + "gc -q && ls $D/repo/.git/objects/pack/ | grep -c '\\.pack$' && " + git +
+        "fsck --full --strict");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "1\n");
+}
+
+// --- Folder times ------------------------------------------------------------------------------------------
+
+// rsync -a sets a folder's times after filling it; FAT keeps them in the folder's entry.
+TEST_F(MountedFolder, RsyncKeepsFolderTimesAlsoAfterARemount) {
+    TempDir source;
+    const std::string times = "TZ=UTC touch -d '2001-02-03 04:05:06' $S/tree/a/b/file.txt $S/tree/a/b && "
+                              "TZ=UTC touch -d '2002-03-04 05:06:08' $S/tree/a $S/tree";
+    std::string prepare = "mkdir -p $S/tree/a/b && echo data > $S/tree/a/b/file.txt && " + times;
+    for (size_t at = prepare.find("$S"); at != std::string::npos; at = prepare.find("$S", at))
+        prepare.replace(at, 2, Quote(source.Path()));
+    ASSERT_EQ(RunTool(prepare).exitCode, 0);
+    const std::string stamps = "cd $D/tree && TZ=UTC stat -c '%n %y' . a a/b a/b/file.txt";
+    const std::string expected = ". 2002-03-04 05:06:08.000000000 +0000\n"
+                                 "a 2002-03-04 05:06:08.000000000 +0000\n"
+                                 "a/b 2001-02-03 04:05:06.000000000 +0000\n"
+                                 "a/b/file.txt 2001-02-03 04:05:06.000000000 +0000\n";
+    const ToolResult copied = OnHost("rsync -a " + Quote(source.Path() / "tree") + " $D/ && " + stamps);
+    EXPECT_EQ(copied.exitCode, 0) << copied.output;
+    EXPECT_EQ(copied.output, expected);
+
+    ASSERT_TRUE(Deactivate(m_opened));
+    m_opened = Open(kPath, U16(kPassword));
+    const ToolResult remounted = OnHost(stamps);
+    EXPECT_EQ(remounted.exitCode, 0) << remounted.output;
+    EXPECT_EQ(remounted.output, expected);
+}
+
+// The mount folder has no entry to keep times in: as on a host's FAT mount, it keeps them while mounted.
+TEST_F(MountedFolder, TheMountFolderKeepsItsTimesWhileMounted) {
+    const ToolResult result = OnHost("TZ=UTC touch -d '2003-04-05 06:07:08' $D && TZ=UTC stat -c %y $D");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "2003-04-05 06:07:08.000000000 +0000\n");
+}
+
+// --- A full volume ---------------------------------------------------------------------------------------
+
+// dd fills the volume: every byte it reports written is in the file, and the write that finds no room
+// fails with ENOSPC, also when the writes bypass the page cache.
+class FullVolume : public MountedFolder, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FullVolume, TellsTheWriterNoSpaceAndKeepsWhatWasWritten) {
+    ASSERT_TRUE(WriteFileBytes(u"\\Encrypted\\before.bin", PatternBytes(100000, 3)));
+    const ToolResult result = OnHost(std::string("dd if=/dev/zero of=$D/fill.bin bs=1M ") + GetParam() +
+                                     " 2>&1; echo \"exit $?\"; stat -c 'size %s' $D/fill.bin");
+    EXPECT_NE(result.output.find("No space left on device"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Input/output error"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("exit 1\n"), std::string::npos) << result.output;
+    // "N bytes (...) copied" from dd, then the file's size.
+    const size_t copied = result.output.find(" bytes");
+    const size_t size = result.output.find("size ");
+    ASSERT_NE(copied, std::string::npos) << result.output;
+    ASSERT_NE(size, std::string::npos) << result.output;
+    const size_t lineStart = result.output.rfind('\n', copied) + 1;
+    const std::string reported = result.output.substr(lineStart, copied - lineStart);
+    EXPECT_EQ(result.output.substr(size + 5), reported + "\n");
+    EXPECT_GT(std::stoul(reported), 3000000u);
+    EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\fill.bin"), std::vector<uint8_t>(std::stoul(reported), 0));
+    EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\before.bin"), PatternBytes(100000, 3));
+    ASSERT_TRUE(Deactivate(m_opened));
+    const ToolResult fsck = CheckContainer(kPath);
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, FullVolume, ::testing::Values("oflag=direct", ""), [](const auto& info) {
+    return std::string(info.index == 0 ? "Direct" : "Buffered");
+});
+
+// --- Long names ------------------------------------------------------------------------------------------
+
+// FAT allows 255 UTF-16 units to a name, the host 255 bytes: a longer name is listed as its short name,
+// through which it is read, renamed and deleted like any other.
+TEST_F(MountedFolder, NamesBeyondTheHostsLimitAreReachedThroughTheirShortNames) {
+    const std::u16string accents(130, u'\u00e9'); // 260 bytes in UTF-8
+    const std::u16string han(88, u'\u4e2d');      // 264 bytes
+    ASSERT_TRUE(WriteFileBytes(u"\\Encrypted\\" + accents, TextBytes("accents")));
+    ASSERT_TRUE(CreateDirectoryW(u"\\Encrypted\\folder", nullptr));
+    ASSERT_TRUE(WriteFileBytes(u"\\Encrypted\\folder\\" + han, TextBytes("han")));
+    const ToolResult result = OnHost("cd $D && export LC_ALL=C && for f in * folder/*; do "
+                                     "test \"$f\" = folder && continue; "
+                                     "test -f \"$f\" && printf '%s;' \"$(cat \"$f\")\" || exit 1; done && "
+                                     "mv -- \"$(ls | grep -v '^folder$')\" renamed.txt && rm -- folder/*");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "accents;han;");
+    EXPECT_EQ(Names(u"\\Encrypted\\*"), (std::vector<std::u16string>{u"folder", u"renamed.txt"}));
+    EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\renamed.txt"), TextBytes("accents"));
+    EXPECT_EQ(Names(u"\\Encrypted\\folder\\*"), std::vector<std::u16string>{});
+}
+
 // --- Extended attributes -------------------------------------------------------------------------------
 
 // The platform's attributes are there; access lists, security labels and trusted attributes are not kept,

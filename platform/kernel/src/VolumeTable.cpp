@@ -252,6 +252,10 @@ DWORD Volume::GetEntry(const PathComponents& path, VolumeEntry* entry) {
     return ERROR_FILE_NOT_FOUND;
 }
 
+DWORD Volume::SetTimes(const PathComponents&, const FILETIME*, const FILETIME*, const FILETIME*) {
+    return ERROR_NOT_SUPPORTED;
+}
+
 DWORD Volume::Flush() {
     return ERROR_SUCCESS;
 }

@@ -1,4 +1,4 @@
-// Setting the time stamps of an open file.
+// Setting the time stamps of an entry: of an open file, or of a file or folder by its path.
 
 #include "Bytes.h"
 #include "VolumeImpl.h"
@@ -59,10 +59,30 @@ FatResult VolumeImpl::SetFileTimes(FatFile file, const uint64_t* creation, const
         return FatResult::Denied;
     if ((result = BeginChange()) != FatResult::Ok)
         return result;
+    return StoreTimes(node->shortSector, node->shortOffset, creation, lastAccess, lastWrite);
+}
+
+FatResult VolumeImpl::SetTimes(std::u16string_view path, const uint64_t* creation, const uint64_t* lastAccess,
+                               const uint64_t* lastWrite) {
+    FatResult result = BeginChange();
+    if (result != FatResult::Ok)
+        return result;
+    FoundEntry entry;
+    bool isRoot = false;
+    if ((result = Resolve(path, entry, isRoot)) != FatResult::Ok)
+        return result;
+    if (isRoot)
+        return FatResult::Denied; // the root has no entry to keep them in
+    return StoreTimes(entry.shortSector, entry.shortOffset, creation, lastAccess, lastWrite);
+}
+
+FatResult VolumeImpl::StoreTimes(uint32_t sector, uint32_t offset, const uint64_t* creation,
+                                 const uint64_t* lastAccess, const uint64_t* lastWrite) {
     if (creation == nullptr && lastAccess == nullptr && lastWrite == nullptr)
         return FatResult::Ok;
     RawEntry raw;
-    if ((result = ReadSlot(node->shortSector, node->shortOffset, raw)) != FatResult::Ok)
+    FatResult result = ReadSlot(sector, offset, raw);
+    if (result != FatResult::Ok)
         return result;
     MutableBytes bytes(raw.data(), raw.size());
     if (creation != nullptr) {
@@ -78,7 +98,7 @@ FatResult VolumeImpl::SetFileTimes(FatFile file, const uint64_t* creation, const
         bytes.Put16(dirent::kWriteTime, stamp.time);
         bytes.Put16(dirent::kWriteDate, stamp.date);
     }
-    if ((result = WriteSlot(node->shortSector, node->shortOffset, raw)) != FatResult::Ok)
+    if ((result = WriteSlot(sector, offset, raw)) != FatResult::Ok)
         return result;
     return Finish();
 }

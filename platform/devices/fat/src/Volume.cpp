@@ -329,6 +329,11 @@ FatResult FatVolume::SetFileTimes(FatFile file, const uint64_t* creation, const 
     return Guarded(*m_impl, [&] { return m_impl->SetFileTimes(file, creation, lastAccess, lastWrite); });
 }
 
+FatResult FatVolume::SetTimes(std::u16string_view path, const uint64_t* creation, const uint64_t* lastAccess,
+                              const uint64_t* lastWrite) {
+    return Guarded(*m_impl, [&] { return m_impl->SetTimes(path, creation, lastAccess, lastWrite); });
+}
+
 FatResult FatVolume::GetInfo(std::u16string_view path, FatEntryInfo& info) {
     return Guarded(*m_impl, [&] { return m_impl->GetInfo(path, info); });
 }

@@ -141,6 +141,8 @@ public:
     // FileTimes.cpp
     FatResult SetFileTimes(FatFile file, const uint64_t* creation, const uint64_t* lastAccess,
                            const uint64_t* lastWrite);
+    FatResult SetTimes(std::u16string_view path, const uint64_t* creation, const uint64_t* lastAccess,
+                       const uint64_t* lastWrite);
 
     // Entries.cpp
     FatResult GetInfo(std::u16string_view path, FatEntryInfo& info);
@@ -222,6 +224,9 @@ private:
     FatResult FolderOf(const FoundEntry& entry, uint32_t& dirCluster) const;
     void FillInfo(const FoundEntry& entry, FatEntryInfo& info) const;
     FatResult WriteZeroCluster(uint32_t cluster, const RawEntry* dot, const RawEntry* dotDot);
+    // FileTimes.cpp: writes the given times into the short entry at sector and offset.
+    FatResult StoreTimes(uint32_t sector, uint32_t offset, const uint64_t* creation,
+                         const uint64_t* lastAccess, const uint64_t* lastWrite);
 
     // Reclaim.cpp: what a volume left in use may hold that no completed call leaves. Changes nothing when
     // the volume's structures are damaged.

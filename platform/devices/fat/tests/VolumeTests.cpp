@@ -506,6 +506,23 @@ TEST(FatTimeStamps, SetFileTimesStoresWhatFatCanHoldAndClampsTheRest) {
     EXPECT_EQ(volume.SetFileTimes(file, &creation, nullptr, nullptr), FatResult::InvalidObject);
 }
 
+// A folder keeps its times in its entry like a file; the root has no entry to keep them in.
+TEST(FatTimeStamps, SetTimesByPathStoresAFoldersTimesAndRefusesTheRoot) {
+    TestClock clock;
+    MountedImage image(1 * kMiB, clock);
+    FatVolume& volume = image.Volume();
+    ASSERT_EQ(volume.CreateDirectory(u"d"), FatResult::Ok);
+    ASSERT_EQ(volume.SetAttributes(u"d", kAttrReadOnly), FatResult::Ok);
+    const uint64_t write = Ticks(2001, 2, 3, 4, 5, 6, 0);
+    ASSERT_EQ(volume.SetTimes(u"d", nullptr, nullptr, &write), FatResult::Ok);
+    EXPECT_EQ(volume.SetTimes(u"", nullptr, nullptr, &write), FatResult::Denied);
+    image.Remount();
+    FatEntryInfo info;
+    ASSERT_EQ(volume.GetInfo(u"d", info), FatResult::Ok);
+    EXPECT_EQ(info.lastWriteTime, write);
+    EXPECT_EQ(info.attributes, uint32_t{kAttrDirectory | kAttrReadOnly});
+}
+
 struct PatternCase {
     const char16_t* pattern;
     std::set<std::u16string> matches;

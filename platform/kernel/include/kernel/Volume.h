@@ -29,7 +29,8 @@ using PathComponents = std::vector<std::u16string>;
 // One entry of a folder listing.
 struct VolumeEntry {
     std::u16string name;
-    DWORD attributes = 0; // FILE_ATTRIBUTE_* with FILE_ATTRIBUTE_DIRECTORY for folders, never 0
+    std::u16string shortName; // the 8.3 name of a FAT entry, another name of it; empty where there is none
+    DWORD attributes = 0;     // FILE_ATTRIBUTE_* with FILE_ATTRIBUTE_DIRECTORY for folders, never 0
     FILETIME creationTime{};
     FILETIME lastAccessTime{};
     FILETIME lastWriteTime{};
@@ -93,6 +94,10 @@ public:
     // volume resolves (a FAT volume's short names too, while the listing shows the long name);
     // ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when there is none. This one looks through the listing.
     virtual DWORD GetEntry(const PathComponents& path, VolumeEntry* entry);
+    // Sets the times of a file or folder (not the root) by its path, whether or not it is open; a NULL
+    // pointer leaves that time as it is. This one answers ERROR_NOT_SUPPORTED.
+    virtual DWORD SetTimes(const PathComponents& path, const FILETIME* creation, const FILETIME* lastAccess,
+                           const FILETIME* lastWrite);
     // Writes back to its storage whatever the volume holds of completed calls; this one has nothing to
     // write.
     virtual DWORD Flush();

@@ -75,6 +75,10 @@ public:
     // times in 2-second steps and access times as a date; times outside 1980 to 2107 are clamped to it.
     FatResult SetFileTimes(FatFile file, const uint64_t* creation, const uint64_t* lastAccess,
                            const uint64_t* lastWrite);
+    // Sets the times of a file or folder by its path, as SetFileTimes does, whether or not it is open;
+    // Denied for the root, which has no entry to keep them in.
+    FatResult SetTimes(std::u16string_view path, const uint64_t* creation, const uint64_t* lastAccess,
+                       const uint64_t* lastWrite);
 
     FatResult GetInfo(std::u16string_view path, FatEntryInfo& info);
     // Replaces the kAttrChangeable bits of a file or folder.
