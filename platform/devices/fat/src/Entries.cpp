@@ -122,16 +122,21 @@ FatResult VolumeImpl::GetInfo(std::u16string_view path, FatEntryInfo& info) {
     return FatResult::Ok;
 }
 
-FatResult VolumeImpl::SetAttributes(std::u16string_view path, uint32_t attributes) {
+FatResult VolumeImpl::ResolveForChange(std::u16string_view path, FoundEntry& entry) {
     FatResult result = BeginChange();
     if (result != FatResult::Ok)
         return result;
-    FoundEntry entry;
     bool isRoot = false;
     if ((result = Resolve(path, entry, isRoot)) != FatResult::Ok)
         return result;
-    if (isRoot)
-        return FatResult::Denied;
+    return isRoot ? FatResult::Denied : FatResult::Ok;
+}
+
+FatResult VolumeImpl::SetAttributes(std::u16string_view path, uint32_t attributes) {
+    FoundEntry entry;
+    FatResult result = ResolveForChange(path, entry);
+    if (result != FatResult::Ok)
+        return result;
     RawEntry raw = entry.raw;
     raw[dirent::kAttributes] =
         static_cast<uint8_t>((entry.Attributes() & ~kAttrChangeable) | (attributes & kAttrChangeable));

@@ -64,15 +64,9 @@ FatResult VolumeImpl::SetFileTimes(FatFile file, const uint64_t* creation, const
 
 FatResult VolumeImpl::SetTimes(std::u16string_view path, const uint64_t* creation, const uint64_t* lastAccess,
                                const uint64_t* lastWrite) {
-    FatResult result = BeginChange();
-    if (result != FatResult::Ok)
-        return result;
     FoundEntry entry;
-    bool isRoot = false;
-    if ((result = Resolve(path, entry, isRoot)) != FatResult::Ok)
-        return result;
-    if (isRoot)
-        return FatResult::Denied; // the root has no entry to keep them in
+    if (FatResult result = ResolveForChange(path, entry); result != FatResult::Ok)
+        return result; // Denied for the root, which has no entry to keep them in
     return StoreTimes(entry.shortSector, entry.shortOffset, creation, lastAccess, lastWrite);
 }
 

@@ -244,6 +244,8 @@ private:
                           std::vector<uint32_t>* visited = nullptr);
     // Finds the entry of a path; isRoot when the path names the root.
     FatResult Resolve(std::u16string_view path, FoundEntry& entry, bool& isRoot);
+    // Begins a change of the entry of a path that is not the root (Denied for the root) and finds it.
+    FatResult ResolveForChange(std::u16string_view path, FoundEntry& entry);
     bool IsOpen(const FoundEntry& entry) const { return m_nodes.count(entry.Key()) != 0; }
 
     // FileIo.cpp
