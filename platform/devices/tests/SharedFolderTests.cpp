@@ -236,19 +236,20 @@ std::vector<HostCase> HostCases() {
              EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\old.txt"), Bytes("new"));
              EXPECT_EQ(Names(u"\\Encrypted\\*"), std::vector<std::u16string>{u"old.txt"});
          }},
-        {"MoveOntoAReadOnlyFileChangesNothing",
+        // As on a host's FAT mount, the folder's permission governs replacement, not the attribute.
+        {"MoveOntoAReadOnlyFileReplacesIt",
          [] {
              WriteFileBytes(u"\\Encrypted\\kept.txt", Bytes("kept"));
              SetFileAttributesW(u"\\Encrypted\\kept.txt", FILE_ATTRIBUTE_READONLY);
              WriteFileBytes(u"\\Encrypted\\new.txt", Bytes("new"));
          },
-         "mv -f $D/new.txt $D/kept.txt", false,
+         "mv -f $D/new.txt $D/kept.txt", true,
          [] {
-             EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\kept.txt"), Bytes("kept"));
-             EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\new.txt"), Bytes("new"));
+             EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\kept.txt"), Bytes("new"));
+             EXPECT_EQ(Names(u"\\Encrypted\\*"), std::vector<std::u16string>{u"kept.txt"});
          }},
         {"TheWriteBitIsTheReadOnlyAttribute", [] { WriteFileBytes(u"\\Encrypted\\plain.txt", Bytes("p")); },
-         "chmod a-w $D/plain.txt && ! rm -f $D/plain.txt", true,
+         "chmod a-w $D/plain.txt && test ! -w $D/plain.txt", true,
          [] {
              EXPECT_EQ(GetFileAttributesW(u"\\Encrypted\\plain.txt") & FILE_ATTRIBUTE_READONLY,
                        static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
