@@ -62,7 +62,7 @@ FatResult VolumeImpl::SetFileTimes(FatFile file, const uint64_t* creation, const
     if (creation == nullptr && lastAccess == nullptr && lastWrite == nullptr)
         return FatResult::Ok;
     RawEntry raw;
-    if ((result = ReadSlot(node->shortSector, node->shortOffset, raw)) != FatResult::Ok)
+    if ((result = ReadNodeEntry(*node, raw)) != FatResult::Ok)
         return result;
     MutableBytes bytes(raw.data(), raw.size());
     if (creation != nullptr) {
@@ -78,7 +78,7 @@ FatResult VolumeImpl::SetFileTimes(FatFile file, const uint64_t* creation, const
         bytes.Put16(dirent::kWriteTime, stamp.time);
         bytes.Put16(dirent::kWriteDate, stamp.date);
     }
-    if ((result = WriteSlot(node->shortSector, node->shortOffset, raw)) != FatResult::Ok)
+    if ((result = WriteNodeEntry(*node, raw)) != FatResult::Ok)
         return result;
     return Finish();
 }
