@@ -1,8 +1,10 @@
 // Mounted folders under real use by host programs: an entry's FAT short name is another name of it for
 // every call, never the name of nothing or of a third file; a file closed and at once renamed or deleted
-// is never busy, also under parallel processes; fsync of a file or a folder reaches the container file on
-// disk; a server killed during writes leaves a container that the next mount heals, so that fsck.fat finds
-// it clean; a mount command killed outright holds nothing, and the device tool says why a mount fails.
+// is never busy, also under parallel processes; a file deleted or replaced while a host program holds it
+// open goes at once and lives on for its descriptors, while one a device program holds stays busy; fsync of a
+// file or a folder reaches the container file on disk; a server killed during writes leaves a container that
+// the next mount heals, so that fsck.fat finds it clean; a mount command killed outright holds nothing, and
+// the device tool says why a mount fails.
 
 #include <fcntl.h>
 #include <poll.h>
