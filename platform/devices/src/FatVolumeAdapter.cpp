@@ -253,9 +253,10 @@ DWORD FatVolumeAdapter::Open(const kernel::PathComponents& path, const kernel::V
     const std::u16string joined = Join(path);
     fat::FatFile handle;
     fat::FatOpened opened = fat::FatOpened::Existing;
-    FatResult result = m_volume->Open(joined, AccessOf(request.access),
-                                      static_cast<fat::FatDisposition>(request.disposition),
-                                      request.attributes & fat::kAttrChangeable, handle, &opened);
+    FatResult result = m_volume->Open(
+        joined, AccessOf(request.access), static_cast<fat::FatDisposition>(request.disposition),
+        request.attributes & fat::kAttrChangeable, handle, &opened,
+        request.yieldsName ? fat::FatInUseRule::Yield : fat::FatInUseRule::Refuse);
     if (result == FatResult::Exists)
         return ERROR_FILE_EXISTS;
     if (result == FatResult::Denied && request.disposition == CREATE_NEW) {
@@ -277,6 +278,14 @@ DWORD FatVolumeAdapter::Delete(const kernel::PathComponents& path) {
 
 DWORD FatVolumeAdapter::Move(const kernel::PathComponents& from, const kernel::PathComponents& to) {
     return FatResultToError(m_volume->Rename(Join(from), Join(to)));
+}
+
+DWORD FatVolumeAdapter::Unlink(const kernel::PathComponents& path) {
+    return FatResultToError(m_volume->Delete(Join(path), fat::FatInUseRule::Yield));
+}
+
+DWORD FatVolumeAdapter::Rename(const kernel::PathComponents& from, const kernel::PathComponents& to) {
+    return FatResultToError(m_volume->Rename(Join(from), Join(to), fat::FatInUseRule::Yield));
 }
 
 DWORD FatVolumeAdapter::CreateDirectory(const kernel::PathComponents& path) {

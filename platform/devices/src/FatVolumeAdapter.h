@@ -27,6 +27,8 @@ public:
                std::unique_ptr<kernel::VolumeFile>* file, bool* existed) override;
     DWORD Delete(const kernel::PathComponents& path) override;
     DWORD Move(const kernel::PathComponents& from, const kernel::PathComponents& to) override;
+    DWORD Unlink(const kernel::PathComponents& path) override;
+    DWORD Rename(const kernel::PathComponents& from, const kernel::PathComponents& to) override;
     DWORD CreateDirectory(const kernel::PathComponents& path) override;
     DWORD RemoveDirectory(const kernel::PathComponents& path) override;
     DWORD GetAttributes(const kernel::PathComponents& path, DWORD* attributes) override;

@@ -209,6 +209,7 @@ void FolderExport::Server::Finish() {
         // Files whose release the ended connection never delivered.
         std::lock_guard guard(m_filesLock);
         m_files.clear();
+        m_hidden.clear();
     }
     fuse_destroy(m_fuse);
     m_fuse = nullptr;

@@ -10,16 +10,19 @@
 //   no failure of the mount.
 // - The host sees FAT's rules: names are matched case-insensitively, and an entry's short (8.3) name is
 //   another name of it for every call, as the volume resolves it; names the device refuses are refused
-//   (EINVAL); an open file cannot be deleted or renamed (EBUSY), while one that the thread which opened it
-//   has closed can be at once, before the kernel's release of it arrives; the read-only attribute is the
-//   owner's write bit, and, as on a host's FAT mount, keeps no entry from being deleted or replaced. A
-//   name whose long name is beyond the host's 255 bytes is listed as its short name. Times are set on
-//   files and folders alike; the mount folder, which has no entry, keeps them while it is served. A write
-//   that fills the volume answers what it placed, and the next one ENOSPC, also for direct I/O. fsync of a
-//   file or a folder writes the volume through to its disk. The platform's attributes and creation time are
-//   answered as the extended attributes the object store keeps them in, so the file calls of another device
-//   process work through the folder; extended attributes outside the user namespace (access lists, security
-//   labels) are not supported (ENOTSUP).
+//   (EINVAL). As on Linux, a file the host holds open can be deleted, or renamed, or replaced by a
+//   rename: its entry leaves the folder at once, its open descriptors go on reading, writing, sizing and
+//   stating its data, and its clusters are freed with the last release (a stop of the process before
+//   that leaves them to the repair at the next mount). A file that the device's own programs hold open
+//   through the mounting process's kernel stays as the platform's sharing rules say (EBUSY); the read-only
+//   attribute is the owner's write bit, and, as on a host's FAT mount, keeps no entry from being deleted or
+//   replaced. A name whose long name is beyond the host's 255 bytes is listed as its short name. Times are
+//   set on files and folders alike; the mount folder, which has no entry, keeps them while it is served. A
+//   write that fills the volume answers what it placed, and the next one ENOSPC, also for direct I/O. fsync
+//   of a file or a folder writes the volume through to its disk. The platform's attributes and creation
+//   time are answered as the extended attributes the object store keeps them in, so the file calls of
+//   another device process work through the folder; extended attributes outside the user namespace (access
+//   lists, security labels) are not supported (ENOTSUP).
 // - Share modes are the mounting process's business among its own handles: opens through the folder take
 //   no part in them.
 // - Stop unmounts the folder once nothing on the host holds anything in it (an open file, a current

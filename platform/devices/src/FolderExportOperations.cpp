@@ -60,8 +60,10 @@ void* OnInit(fuse_conn_info* connection, fuse_config* config) {
     config->attr_timeout = 0;
     config->kernel_cache = 0;
     config->auto_cache = 0;
-    // The engine refuses to delete an open file; hiding it under another name instead would leave it behind.
-    config->hard_remove = 1;
+    // A file the host deletes (or renames over) while it holds it open keeps a name in libfuse until its
+    // last release, so that fstat and the other calls through its descriptors find it; the name is known
+    // to this server only (see HiddenFile), never written to the volume.
+    config->hard_remove = 0;
     config->use_ino = 0;
     config->nullpath_ok = 0;
     connection->want &= ~FUSE_CAP_WRITEBACK_CACHE;
@@ -113,23 +115,20 @@ fuse_operations FolderExport::Server::Operations() {
     ops.create = [](const char* path, mode_t, fuse_file_info* info) {
         return Guarded([&] { return Self().Open(path, info, true); });
     };
-    ops.read = [](const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* info) {
-        return Guarded([&] { return Self().Read(path, info, buffer, size, offset); });
+    ops.read = [](const char*, char* buffer, size_t size, off_t offset, fuse_file_info* info) {
+        return Guarded([&] { return Self().Read(info, buffer, size, offset); });
     };
-    ops.write = [](const char* path, const char* buffer, size_t size, off_t offset, fuse_file_info* info) {
-        return Guarded([&] { return Self().Write(path, info, buffer, size, offset); });
+    ops.write = [](const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* info) {
+        return Guarded([&] { return Self().Write(info, buffer, size, offset); });
     };
     ops.statfs = [](const char*, struct statvfs* st) { return Guarded([&] { return Self().StatFs(st); }); };
-    // Every completed write is on the volume already; a close only marks the file closed.
-    ops.flush = [](const char*, fuse_file_info* info) {
-        FolderExport::Server::Closed(info, fuse_get_context()->pid);
-        return 0;
-    };
+    // Every completed write is on the volume already.
+    ops.flush = [](const char*, fuse_file_info*) { return 0; };
     ops.release = [](const char*, fuse_file_info* info) {
         return Guarded([&] { return Self().Release(info); });
     };
-    ops.fsync = [](const char* path, int, fuse_file_info* info) {
-        return Guarded([&] { return Self().Fsync(path, info); });
+    ops.fsync = [](const char*, int, fuse_file_info* info) {
+        return Guarded([&] { return Self().Fsync(info); });
     };
     ops.fsyncdir = [](const char*, int, fuse_file_info*) {
         return Guarded([&] { return Self().SyncVolume(); });
@@ -158,6 +157,8 @@ fuse_operations FolderExport::Server::Operations() {
 template <typename Call>
 int FolderExport::Server::OnPath(const char* path, BadName badName, std::optional<int> atRoot,
                                  Call call) const {
+    if (path == nullptr)
+        return -ENOENT; // a file that has no name any more
     PathComponents components;
     if (int error = DeviceComponents(path, m_folderUnits, &components); error != 0)
         return error == -EINVAL && badName == BadName::NamesNothing ? -ENOENT : error;
@@ -172,23 +173,34 @@ DWORD FolderExport::Server::Lookup(const PathComponents& path, VolumeEntry* entr
     return m_volume->GetEntry(path, entry);
 }
 
-template <typename Call>
-DWORD FolderExport::Server::Settled(Call call) {
-    const DWORD error = call();
-    if (error != ERROR_SHARING_VIOLATION)
-        return error;
-    bool letGo = false;
-    {
-        std::lock_guard guard(m_filesLock);
-        for (const auto& [key, open] : m_files) {
-            if (!open->closed)
-                continue;
-            std::lock_guard fileGuard(open->lock);
-            letGo = letGo || open->file != nullptr;
-            open->file.reset();
-        }
-    }
-    return letGo ? call() : error;
+std::string FolderExport::Server::HiddenName(const char* path) {
+    static constexpr std::string_view kPrefix = ".fuse_hidden";
+    const std::string_view whole = path != nullptr ? path : "";
+    const std::string_view name = whole.substr(whole.rfind('/') + 1);
+    if (name.size() != kPrefix.size() + 16 || name.substr(0, kPrefix.size()) != kPrefix ||
+        name.find_first_not_of("0123456789abcdef", kPrefix.size()) != std::string_view::npos)
+        return {};
+    return std::string(name);
+}
+
+int FolderExport::Server::Hide(const PathComponents& source, const std::string& hiddenName) {
+    HiddenFile hidden;
+    if (DWORD error = Lookup(source, &hidden.entry); error != ERROR_SUCCESS)
+        return -ErrnoOf(error);
+    if (hidden.entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return -EISDIR; // libfuse hides files only
+    kernel::VolumeOpen request;
+    request.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    request.disposition = OPEN_EXISTING;
+    request.yieldsName = true;
+    bool existed = false;
+    if (DWORD error = m_volume->Open(source, request, &hidden.file, &existed); error != ERROR_SUCCESS)
+        return -ErrnoOf(error);
+    if (DWORD error = Remove(source, &kernel::Volume::Unlink); error != ERROR_SUCCESS)
+        return -ErrnoOf(error);
+    std::lock_guard guard(m_filesLock);
+    m_hidden.insert_or_assign(hiddenName, std::move(hidden));
+    return 0;
 }
 
 // Modes as a FAT mount shows them: read-only is the missing write bits, everything else may be run.
@@ -221,6 +233,21 @@ void FolderExport::Server::FillRoot(struct stat* st) {
 }
 
 int FolderExport::Server::GetAttr(const char* path, struct stat* st) {
+    if (const std::string hiddenName = HiddenName(path); !hiddenName.empty()) {
+        std::lock_guard guard(m_filesLock);
+        if (auto it = m_hidden.find(hiddenName); it != m_hidden.end()) {
+            VolumeEntry entry = it->second.entry;
+            if (DWORD error = it->second.file->GetSize(&entry.size); error != ERROR_SUCCESS)
+                return -ErrnoOf(error);
+            if (DWORD error = it->second.file->GetTimes(&entry.creationTime, &entry.lastAccessTime,
+                                                        &entry.lastWriteTime);
+                error != ERROR_SUCCESS)
+                return -ErrnoOf(error);
+            Fill(entry, st);
+            st->st_nlink = 0;
+            return 0;
+        }
+    }
     return OnPath(path, BadName::NamesNothing, kActsOnRoot, [&](const PathComponents& components) {
         if (components.empty()) {
             FillRoot(st);
@@ -261,7 +288,7 @@ int FolderExport::Server::ReadDir(const char* path, void* buffer, fuse_fill_dir_
 int FolderExport::Server::OnEntry(const char* path, int errnoAtRoot,
                                   DWORD (kernel::Volume::*call)(const PathComponents&)) {
     return OnPath(path, BadName::Refused, -errnoAtRoot, [&](const PathComponents& components) {
-        return -ErrnoOf(Settled([&] { return ((*m_volume).*call)(components); }));
+        return -ErrnoOf(((*m_volume).*call)(components));
     });
 }
 
@@ -270,8 +297,18 @@ int FolderExport::Server::MakeDirectory(const char* path) {
 }
 
 int FolderExport::Server::Unlink(const char* path) {
+    // libfuse deletes a hidden name after the last release of its file: the file goes with its last open.
+    if (const std::string hiddenName = HiddenName(path); !hiddenName.empty()) {
+        std::unique_ptr<kernel::VolumeFile> last;
+        std::lock_guard guard(m_filesLock);
+        if (auto it = m_hidden.find(hiddenName); it != m_hidden.end()) {
+            last = std::move(it->second.file);
+            m_hidden.erase(it);
+            return 0;
+        }
+    }
     return OnPath(path, BadName::Refused, -EISDIR, [&](const PathComponents& components) {
-        return -ErrnoOf(Remove(components, &kernel::Volume::Delete));
+        return -ErrnoOf(Remove(components, &kernel::Volume::Unlink));
     });
 }
 
@@ -295,7 +332,7 @@ DWORD FolderExport::Server::Remove(const PathComponents& path,
                 m_volume->SetAttributes(path, stored & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
             error != ERROR_SUCCESS)
             return error;
-    const DWORD error = Settled([&] { return ((*m_volume).*remove)(path); });
+    const DWORD error = ((*m_volume).*remove)(path);
     if (error != ERROR_SUCCESS && readOnly)
         m_volume->SetAttributes(path, stored);
     return error;
@@ -308,7 +345,10 @@ int FolderExport::Server::Rename(const char* from, const char* to, unsigned int 
         return OnPath(to, BadName::Refused, kActsOnRoot, [&](const PathComponents& target) {
             if (source.empty() || target.empty())
                 return -EBUSY;
-            const DWORD error = Settled([&] { return m_volume->Move(source, target); });
+            // libfuse hides a file that the host deletes, or renames another over, while it holds it open.
+            if (const std::string hiddenName = HiddenName(to); !hiddenName.empty() && flags == 0)
+                return Hide(source, hiddenName);
+            const DWORD error = m_volume->Rename(source, target);
             if (error != ERROR_ALREADY_EXISTS || (flags & RENAME_NOREPLACE))
                 return -ErrnoOf(error);
             return Replace(source, target);
@@ -345,16 +385,16 @@ int FolderExport::Server::Replace(const PathComponents& source, const PathCompon
         char name[32];
         std::snprintf(name, sizeof name, "~frv%04x.tmp", m_asideCounter.fetch_add(1) & 0xFFFF);
         aside.back() = std::u16string(name, name + std::strlen(name));
-        error = Settled([&] { return m_volume->Move(target, aside); });
+        error = m_volume->Rename(target, aside);
     }
     if (error != ERROR_SUCCESS)
         return -ErrnoOf(error);
-    if (error = m_volume->Move(source, target); error != ERROR_SUCCESS) {
-        m_volume->Move(aside, target);
+    if (error = m_volume->Rename(source, target); error != ERROR_SUCCESS) {
+        m_volume->Rename(aside, target);
         return -ErrnoOf(error);
     }
     // Should this fail (a disk error), the replaced entry stays under its temporary name, not lost.
-    Remove(aside, targetFolder ? &kernel::Volume::RemoveDirectory : &kernel::Volume::Delete);
+    Remove(aside, targetFolder ? &kernel::Volume::RemoveDirectory : &kernel::Volume::Unlink);
     return 0;
 }
 
@@ -386,23 +426,14 @@ DWORD FolderExport::Server::OnFileForWriting(const PathComponents& path, fuse_fi
                                              const void* argument) {
     if (info != nullptr && info->fh != 0 && FileOf(info)->writes) {
         OpenFile& open = *FileOf(info);
-        open.closed = false;
         std::lock_guard guard(open.lock);
-        if (!open.file) {
-            kernel::VolumeOpen request;
-            request.access = GENERIC_READ | GENERIC_WRITE;
-            request.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-            request.disposition = OPEN_EXISTING;
-            bool existed = false;
-            if (DWORD error = m_volume->Open(path, request, &open.file, &existed); error != ERROR_SUCCESS)
-                return error;
-        }
         return call(*open.file, argument);
     }
     kernel::VolumeOpen request;
     request.access = GENERIC_WRITE;
     request.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     request.disposition = OPEN_EXISTING;
+    request.yieldsName = true;
     std::unique_ptr<kernel::VolumeFile> file;
     bool existed = false;
     if (DWORD error = m_volume->Open(path, request, &file, &existed); error != ERROR_SUCCESS)
@@ -431,6 +462,7 @@ int FolderExport::Server::Open(const char* path, fuse_file_info* info, bool crea
         kernel::VolumeOpen request;
         request.access = (mode == O_WRONLY ? 0 : GENERIC_READ) | (writes ? GENERIC_WRITE : 0);
         request.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        request.yieldsName = true;
         const bool truncates = writes && (info->flags & O_TRUNC);
         if (create)
             request.disposition = (info->flags & O_EXCL) ? CREATE_NEW : OPEN_ALWAYS;
@@ -439,7 +471,6 @@ int FolderExport::Server::Open(const char* path, fuse_file_info* info, bool crea
 
         auto open = std::make_unique<OpenFile>();
         open->writes = writes;
-        open->opener = fuse_get_context()->pid;
         bool existed = false;
         if (DWORD error = m_volume->Open(components, request, &open->file, &existed); error != ERROR_SUCCESS)
             return -ErrnoOf(error);
@@ -456,12 +487,11 @@ int FolderExport::Server::Open(const char* path, fuse_file_info* info, bool crea
     });
 }
 
-int FolderExport::Server::Read(const char* path, fuse_file_info* info, char* buffer, size_t size,
-                               off_t offset) {
+int FolderExport::Server::Read(fuse_file_info* info, char* buffer, size_t size, off_t offset) {
     if (offset < 0)
         return -EINVAL;
     const DWORD count = static_cast<DWORD>(std::min<size_t>(size, INT32_MAX));
-    return OnOpenFile(info, path, [&](kernel::VolumeFile& file) {
+    return OnOpenFile(info, [&](kernel::VolumeFile& file) {
         DWORD done = 0;
         if (DWORD error = file.Read(static_cast<ULONGLONG>(offset), buffer, count, &done);
             error != ERROR_SUCCESS)
@@ -470,12 +500,11 @@ int FolderExport::Server::Read(const char* path, fuse_file_info* info, char* buf
     });
 }
 
-int FolderExport::Server::Write(const char* path, fuse_file_info* info, const char* buffer, size_t size,
-                                off_t offset) {
+int FolderExport::Server::Write(fuse_file_info* info, const char* buffer, size_t size, off_t offset) {
     if (offset < 0)
         return -EINVAL;
     const DWORD count = static_cast<DWORD>(std::min<size_t>(size, INT32_MAX));
-    return OnOpenFile(info, path, [&](kernel::VolumeFile& file) {
+    return OnOpenFile(info, [&](kernel::VolumeFile& file) {
         DWORD done = 0;
         const DWORD error = file.Write(static_cast<ULONGLONG>(offset), buffer, count, &done);
         // A short write tells the writer how far it got; the next one reports the error.
@@ -514,32 +543,14 @@ int FolderExport::Server::Release(fuse_file_info* info) {
 }
 
 template <typename Call>
-int FolderExport::Server::OnOpenFile(fuse_file_info* info, const char* path, Call call) {
+int FolderExport::Server::OnOpenFile(fuse_file_info* info, Call call) {
     OpenFile& open = *FileOf(info);
-    open.closed = false;
     std::lock_guard guard(open.lock);
-    if (DWORD error = Reattach(open, path); error != ERROR_SUCCESS)
-        return -ErrnoOf(error);
     return call(*open.file);
 }
 
-DWORD FolderExport::Server::Reattach(OpenFile& open, const char* path) {
-    if (open.file)
-        return ERROR_SUCCESS;
-    PathComponents components;
-    // No path: the file was deleted meanwhile.
-    if (path == nullptr || DeviceComponents(path, m_folderUnits, &components) != 0 || components.empty())
-        return ERROR_FILE_NOT_FOUND;
-    kernel::VolumeOpen request;
-    request.access = GENERIC_READ | (open.writes ? GENERIC_WRITE : 0);
-    request.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    request.disposition = OPEN_EXISTING;
-    bool existed = false;
-    return m_volume->Open(components, request, &open.file, &existed);
-}
-
-int FolderExport::Server::Fsync(const char* path, fuse_file_info* info) {
-    return OnOpenFile(info, path, [](kernel::VolumeFile& file) { return -ErrnoOf(file.Flush()); });
+int FolderExport::Server::Fsync(fuse_file_info* info) {
+    return OnOpenFile(info, [](kernel::VolumeFile& file) { return -ErrnoOf(file.Flush()); });
 }
 
 int FolderExport::Server::SyncVolume() {

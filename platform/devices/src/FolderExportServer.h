@@ -60,13 +60,6 @@ public:
         if (m_openFolders > 0 && --m_openFolders == 0)
             m_foldersReleased.notify_all();
     }
-    // A descriptor of the file was closed, by the thread that opened it when closer is the opener.
-    static void Closed(fuse_file_info* info, pid_t closer) {
-        OpenFile& open = *FileOf(info);
-        if (closer == open.opener)
-            open.closed = true;
-    }
-
     // The callbacks; each returns 0 (or a count) or a negated errno value.
     int GetAttr(const char* path, struct stat* st);
     int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill);
@@ -78,11 +71,11 @@ public:
     int Chown(uid_t uid, gid_t gid) const;
     int Truncate(const char* path, off_t size, fuse_file_info* info);
     int Open(const char* path, fuse_file_info* info, bool create);
-    int Read(const char* path, fuse_file_info* info, char* buffer, size_t size, off_t offset);
-    int Write(const char* path, fuse_file_info* info, const char* buffer, size_t size, off_t offset);
+    int Read(fuse_file_info* info, char* buffer, size_t size, off_t offset);
+    int Write(fuse_file_info* info, const char* buffer, size_t size, off_t offset);
     int StatFs(struct statvfs* st);
     int Release(fuse_file_info* info);
-    int Fsync(const char* path, fuse_file_info* info);
+    int Fsync(fuse_file_info* info);
     int SyncVolume();
     int SetXattr(const char* path, const char* name, const char* value, size_t size);
     int GetXattr(const char* path, const char* name, char* value, size_t size);
@@ -92,20 +85,23 @@ public:
     int Utimens(const char* path, const timespec times[2], fuse_file_info* info);
 
 private:
-    // A file the host holds open; the volume's calls on one file are serialised. The volume refuses to
-    // delete or rename an open file, and the kernel sends the release of a file only after close() has
-    // returned, so a program that closes a file and at once deletes or renames it would find it busy. A
-    // close by the thread that opened the file (which the kernel reports before close returns) marks it
-    // closed; a delete or rename that the volume refuses lets go of the volume's files of the closed ones
-    // and tries again. Waiting for the releases instead would wait for ever: the session holds the path of
-    // a file that is being deleted or renamed, and a release needs that path. A closed file that another
-    // descriptor goes on using is opened again by its path.
+    // A file the host holds open; the volume's calls on one file are serialised. Every open through the
+    // folder yields the file's name (VolumeOpen::yieldsName), so the host may delete or rename a file it
+    // holds open, as on Linux, while an open by the device's own programs still refuses that.
     struct OpenFile {
         std::mutex lock;
-        std::unique_ptr<kernel::VolumeFile> file; // null once let go after a close
+        std::unique_ptr<kernel::VolumeFile> file;
         bool writes = false;
-        pid_t opener = 0;                // the thread that opened it
-        std::atomic<bool> closed{false}; // closed by that thread since its last use
+    };
+
+    // A file removed while the host held it open. libfuse keeps such a file under a name of its own
+    // (".fuse_hidden" and 16 hex digits) until its last release, and asks for it by that name (fstat, and
+    // the delete after the last release). The folder has no entry of that name: the file's entry is gone
+    // from the volume at once, and this open keeps the file's data, and answers for it, until libfuse
+    // deletes the name.
+    struct HiddenFile {
+        VolumeEntry entry; // as the file was listed before it went
+        std::unique_ptr<kernel::VolumeFile> file;
     };
 
     // What a call answers for a host name that the device cannot hold: it refuses the name (EINVAL), or,
@@ -124,15 +120,14 @@ private:
     int Replace(const PathComponents& source, const PathComponents& target);
     // Deletes a file or removes a folder for the host, whatever its read-only attribute.
     DWORD Remove(const PathComponents& path, DWORD (kernel::Volume::*remove)(const PathComponents&));
-    // The volume's file of an open file, opened again by its path after it was let go; the open file's lock
-    // is held.
-    DWORD Reattach(OpenFile& open, const char* path);
-    // Runs call(file) on the volume's file of a file the host holds open, under its lock, reattached.
+    // Takes the file at source out of its folder for the open files the host holds, under libfuse's hidden
+    // name (see HiddenFile).
+    int Hide(const PathComponents& source, const std::string& hiddenName);
+    // The name of a FUSE path's last component when it is one of libfuse's hidden names, else empty.
+    static std::string HiddenName(const char* path);
+    // Runs call(file) on the volume's file of a file the host holds open, under its lock.
     template <typename Call>
-    int OnOpenFile(fuse_file_info* info, const char* path, Call call);
-    // A delete or rename by the volume, tried once more after letting go of the closed files (see OpenFile).
-    template <typename Call>
-    DWORD Settled(Call call);
+    int OnOpenFile(fuse_file_info* info, Call call);
     DWORD OnFileForWriting(const PathComponents& path, fuse_file_info* info,
                            DWORD (*call)(kernel::VolumeFile&, const void*), const void* argument);
     static OpenFile* FileOf(fuse_file_info* info) { return reinterpret_cast<OpenFile*>(info->fh); }
@@ -152,6 +147,7 @@ private:
 
     std::mutex m_filesLock;
     std::unordered_map<OpenFile*, std::unique_ptr<OpenFile>> m_files;
+    std::unordered_map<std::string, HiddenFile> m_hidden; // by hidden name
 
     std::mutex m_foldersLock;
     std::condition_variable m_foldersReleased;

@@ -1,8 +1,10 @@
 // Mounted folders under real use by host programs: an entry's FAT short name is another name of it for
 // every call, never the name of nothing or of a third file; a file closed and at once renamed or deleted
-// is never busy, also under parallel processes; fsync of a file or a folder reaches the container file on
-// disk; a server killed during writes leaves a container that the next mount heals, so that fsck.fat finds
-// it clean; a mount command killed outright holds nothing, and the device tool says why a mount fails.
+// is never busy, also under parallel processes; a file deleted or replaced while a host program holds it
+// open goes at once and lives on for its descriptors, while one a device program holds stays busy; fsync of a
+// file or a folder reaches the container file on disk; a server killed during writes leaves a container that
+// the next mount heals, so that fsck.fat finds it clean; a mount command killed outright holds nothing, and
+// the device tool says why a mount fails.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "StorageTestSupport.h"
 #include "devices/StorageManager.h"
@@ -313,15 +316,95 @@ TEST_F(MountedFolder, FilesClosedAndAtOnceRenamedOrDeletedAreNeverBusy) {
     EXPECT_EQ(Names(u"\\Encrypted\\*"), std::vector<std::u16string>{});
 }
 
-TEST_F(MountedFolder, AFileHeldOpenIsBusyAtOnce) {
+// --- Files removed while open ---------------------------------------------------------------------------
+
+// Host programs that delete, or rename over, files they hold open, as on Linux: the name goes at once, the
+// descriptors go on with the data, and the last close frees its clusters. Each command checks what it
+// sees, and removes what it left.
+struct RemovedCase {
+    const char* name;
+    std::string command;
+};
+
+void PrintTo(const RemovedCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+std::vector<RemovedCase> RemovedCases() {
+    return {
+        // Made, opened and deleted at once; it grows, shrinks and is stated and synced afterwards.
+        {"PythonsTemporaryFile", R"(python3 -c '
+import os, sys, tempfile
+folder = sys.argv[1]
+with tempfile.TemporaryFile(dir=folder) as f:
+    assert os.listdir(folder) == [], os.listdir(folder)
+    f.write(b"x" * 300000)
+    f.flush()
+    assert os.fstat(f.fileno()).st_size == 300000
+    f.seek(0)
+    assert f.read() == b"x" * 300000
+    f.truncate(1000)
+    os.fsync(f.fileno())
+    assert os.fstat(f.fileno()).st_size == 1000
+' $D)"},
+        // Written through one descriptor and read through another, after the delete.
+        {"DeletedWhileOpenForReadingAndWriting",
+         "printf 'first\n' > $D/f && exec 3<>$D/f 4<$D/f && rm $D/f && test ! -e $D/f && "
+         "printf 'second\n' >&3 && head -c 200000 /dev/zero >&3 && "
+         "test \"$(stat -L -c %s /dev/fd/3)\" = 200007 && test \"$(head -n 1 <&4)\" = second && "
+         "exec 3>&- 4<&- && test -z \"$(ls -A $D)\""},
+        // The replaced file lives on for its descriptor; the renamed one takes its descriptor along.
+        {"RenamedOverAndRenamedWhileOpen",
+         "printf 'old\n' > $D/target && printf 'new\n' > $D/source && exec 3<$D/target && "
+         "mv $D/source $D/target && test \"$(cat $D/target)\" = new && test \"$(cat <&3)\" = old && "
+         "exec 4<$D/target && mv $D/target $D/moved && test \"$(cat <&4)\" = new && "
+         "test \"$(cat $D/moved)\" = new && rm $D/moved"},
+        // Its last connection deletes the shared-memory file that it still holds.
+        {"SqliteInWalMode",
+         "sqlite3 $D/db.sqlite 'PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES (1),(2);' "
+         ">/dev/null && test \"$(sqlite3 $D/db.sqlite 'SELECT count(*) FROM t;')\" = 2 && "
+         "test ! -e $D/db.sqlite-shm && test ! -e $D/db.sqlite-wal && rm $D/db.sqlite"},
+    };
+}
+
+class RemovedWhileOpen : public MountedFolder, public ::testing::WithParamInterface<RemovedCase> {
+protected:
+    static ULONGLONG FreeBytes() {
+        ULARGE_INTEGER free{};
+        EXPECT_TRUE(GetDiskFreeSpaceExW(u"\\Encrypted", &free, nullptr, nullptr));
+        return free.QuadPart;
+    }
+};
+
+TEST_P(RemovedWhileOpen, GoesAtOnceAndFreesItsClustersWithTheLastClose) {
+    const ULONGLONG before = FreeBytes();
+    const ToolResult result = OnHost(GetParam().command);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(Names(u"\\Encrypted\\*"), std::vector<std::u16string>{});
+    // The kernel sends the releases of the closed files after the program has ended.
+    for (int wait = 0; wait < 6000 && FreeBytes() != before; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(FreeBytes(), before);
+    ASSERT_TRUE(Deactivate(m_opened));
+    const ToolResult fsck = CheckContainer(kPath);
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RemovedWhileOpen, ::testing::ValuesIn(RemovedCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file that a program of the device holds open keeps the platform's sharing rules: the host cannot
+// delete or rename it either.
+TEST_F(MountedFolder, AFileTheDeviceHoldsOpenIsBusyForTheHost) {
     ASSERT_TRUE(WriteFileBytes(u"\\Encrypted\\held.txt", TextBytes("held")));
-    // Held by this process; the shell that deletes it is a child that closes its inherited copy.
-    const int held = ::open((m_host / "held.txt").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
+    HANDLE held = CreateFileW(u"\\Encrypted\\held.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const ToolResult removed = OnHost("rm $D/held.txt");
-    ::close(held);
-    EXPECT_NE(removed.exitCode, 0);
+    const ToolResult renamed = OnHost("mv $D/held.txt $D/other.txt");
+    CloseHandle(held);
     EXPECT_NE(removed.output.find("busy"), std::string::npos) << removed.output;
+    EXPECT_NE(renamed.output.find("busy"), std::string::npos) << renamed.output;
     EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\held.txt"), TextBytes("held"));
 }
 

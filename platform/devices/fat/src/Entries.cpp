@@ -145,7 +145,30 @@ FatResult VolumeImpl::SetAttributes(std::u16string_view path, uint32_t attribute
     return m_cache.Commit();
 }
 
-FatResult VolumeImpl::Delete(std::u16string_view path) {
+bool VolumeImpl::MayRemove(const FoundEntry& entry, FatInUseRule inUse) const {
+    const uint64_t key = entry.Key();
+    if (m_nodes.count(key) == 0)
+        return true;
+    if (inUse != FatInUseRule::Yield)
+        return false;
+    for (const auto& [id, open] : m_files)
+        if (open.nodeKey == key && open.inUse != FatInUseRule::Yield)
+            return false;
+    return true;
+}
+
+void VolumeImpl::Rekey(uint64_t from, uint64_t to) {
+    auto node = m_nodes.extract(from);
+    if (node.empty())
+        return;
+    node.key() = to;
+    m_nodes.insert(std::move(node));
+    for (auto& [id, open] : m_files)
+        if (open.nodeKey == from)
+            open.nodeKey = to;
+}
+
+FatResult VolumeImpl::Delete(std::u16string_view path, FatInUseRule inUse) {
     FatResult result = BeginChange();
     if (result != FatResult::Ok)
         return result;
@@ -155,13 +178,20 @@ FatResult VolumeImpl::Delete(std::u16string_view path) {
         return result;
     if (isRoot || entry.IsDirectory() || (entry.Attributes() & kAttrReadOnly))
         return FatResult::Denied;
-    if (IsOpen(entry))
+    if (!MayRemove(entry, inUse))
         return FatResult::Locked;
     uint32_t cluster = 0;
     bool clusterValid = EntryCluster(entry.raw, cluster) == FatResult::Ok;
     // The entry goes first: an interrupted delete leaves unreferenced clusters, never a damaged file.
     if ((result = RemoveEntry(entry)) != FatResult::Ok)
         return result;
+    if (auto open = m_nodes.find(entry.Key()); open != m_nodes.end()) {
+        // Its handles keep the clusters, and the entry in memory, until the last of them closes.
+        open->second.detached = true;
+        open->second.entry = entry.raw;
+        Rekey(entry.Key(), kDetachedKey + m_nextDetached++);
+        return Finish();
+    }
     if (clusterValid && cluster != 0 && (result = m_fat.FreeChain(cluster)) != FatResult::Ok)
         return result;
     return Finish();
@@ -244,7 +274,7 @@ FatResult VolumeImpl::RemoveDirectory(std::u16string_view path) {
     return Finish();
 }
 
-FatResult VolumeImpl::Rename(std::u16string_view from, std::u16string_view to) {
+FatResult VolumeImpl::Rename(std::u16string_view from, std::u16string_view to, FatInUseRule inUse) {
     FatResult result = BeginChange();
     if (result != FatResult::Ok)
         return result;
@@ -254,7 +284,7 @@ FatResult VolumeImpl::Rename(std::u16string_view from, std::u16string_view to) {
         return result;
     if (isRoot)
         return FatResult::Denied;
-    if (IsOpen(source))
+    if (!MayRemove(source, inUse))
         return FatResult::Locked;
     ParsedPath target;
     if ((result = ParsePath(to, target)) != FatResult::Ok)
@@ -306,6 +336,12 @@ FatResult VolumeImpl::Rename(std::u16string_view from, std::u16string_view to) {
                 (result = m_cache.Commit()) != FatResult::Ok)
                 return result;
         }
+    }
+    // The open file's handles follow it to its new slot.
+    if (auto open = m_nodes.find(source.Key()); open != m_nodes.end()) {
+        open->second.shortSector = made.shortSector;
+        open->second.shortOffset = made.shortOffset;
+        Rekey(source.Key(), made.Key());
     }
     if ((result = RemoveEntry(source)) != FatResult::Ok)
         return result;

@@ -22,7 +22,7 @@ constexpr uint32_t kMaxFileSize = 0xFFFFFFFF;
 } // namespace
 
 FatResult VolumeImpl::Open(std::u16string_view path, FatAccess access, FatDisposition disposition,
-                           uint32_t attributes, FatFile& file, FatOpened* opened) {
+                           uint32_t attributes, FatFile& file, FatOpened* opened, FatInUseRule inUse) {
     if (!m_mounted)
         return FatResult::NotReady;
     if (disposition < FatDisposition::CreateNew || disposition > FatDisposition::TruncateExisting ||
@@ -95,6 +95,7 @@ FatResult VolumeImpl::Open(std::u16string_view path, FatAccess access, FatDispos
     OpenFile& open = m_files[id];
     open.nodeKey = entry.Key();
     open.access = access;
+    open.inUse = inUse;
     file = FatFile{m_mountId, id};
     if (opened != nullptr)
         *opened = how;
@@ -104,9 +105,9 @@ FatResult VolumeImpl::Open(std::u16string_view path, FatAccess access, FatDispos
     // Emptying an existing file; CreateAlways also replaces its attributes.
     if (disposition == FatDisposition::CreateAlways) {
         RawEntry raw;
-        if ((result = ReadSlot(node.shortSector, node.shortOffset, raw)) == FatResult::Ok) {
+        if ((result = ReadNodeEntry(node, raw)) == FatResult::Ok) {
             raw[dirent::kAttributes] = static_cast<uint8_t>((attributes & kAttrChangeable) | kAttrArchive);
-            result = WriteSlot(node.shortSector, node.shortOffset, raw);
+            result = WriteNodeEntry(node, raw);
         }
     }
     if (result == FatResult::Ok)
@@ -138,9 +139,49 @@ FatResult VolumeImpl::Close(FatFile file) {
         return result;
     uint64_t key = open->nodeKey;
     m_files.erase(file.id);
-    if (--node->openCount == 0)
-        m_nodes.erase(key);
-    return FatResult::Ok;
+    if (--node->openCount > 0)
+        return FatResult::Ok;
+    // The last handle of a deleted file gives its clusters back.
+    const uint32_t cluster = node->firstCluster;
+    const bool release = node->detached && m_layout.IsCluster(cluster);
+    m_nodes.erase(key);
+    if (!release)
+        return FatResult::Ok;
+    if (FatResult result = m_fat.FreeChain(cluster); result != FatResult::Ok)
+        return result;
+    return Finish();
+}
+
+FatResult VolumeImpl::ReleaseDetached() {
+    FatResult result = FatResult::Ok;
+    for (auto& [key, node] : m_nodes) {
+        if (!node.detached || !m_layout.IsCluster(node.firstCluster))
+            continue;
+        if (FatResult freed = m_fat.FreeChain(node.firstCluster); freed != FatResult::Ok)
+            result = freed;
+        node.firstCluster = 0;
+        node.size = 0;
+        node.chainKnown = false;
+        ++node.epoch;
+    }
+    FatResult finished = Finish();
+    return result != FatResult::Ok ? result : finished;
+}
+
+FatResult VolumeImpl::ReadNodeEntry(const FileNode& node, RawEntry& raw) {
+    if (node.detached) {
+        raw = node.entry;
+        return FatResult::Ok;
+    }
+    return ReadSlot(node.shortSector, node.shortOffset, raw);
+}
+
+FatResult VolumeImpl::WriteNodeEntry(FileNode& node, const RawEntry& raw) {
+    if (node.detached) {
+        node.entry = raw;
+        return FatResult::Ok;
+    }
+    return WriteSlot(node.shortSector, node.shortOffset, raw);
 }
 
 FatResult VolumeImpl::ReadSectorsDirect(uint32_t first, uint32_t count, uint8_t* data) {
@@ -398,7 +439,7 @@ FatResult VolumeImpl::TransferRead(OpenFile& open, FileNode& node, uint32_t star
 
 FatResult VolumeImpl::StoreNode(FileNode& node, Touch touch) {
     RawEntry raw;
-    FatResult result = ReadSlot(node.shortSector, node.shortOffset, raw);
+    FatResult result = ReadNodeEntry(node, raw);
     if (result != FatResult::Ok)
         return result;
     MutableBytes bytes(raw.data(), raw.size());
@@ -412,7 +453,7 @@ FatResult VolumeImpl::StoreNode(FileNode& node, Touch touch) {
     }
     if (touch != Touch::SizeOnly)
         bytes.Put16(dirent::kAccessDate, stamp.date);
-    return WriteSlot(node.shortSector, node.shortOffset, raw);
+    return WriteNodeEntry(node, raw);
 }
 
 FatResult VolumeImpl::Shrink(FileNode& node, uint32_t size) {
@@ -473,7 +514,7 @@ FatResult VolumeImpl::Read(FatFile file, void* buffer, uint32_t count, uint32_t&
     // The access date changes at most once a day, so reading costs no directory write otherwise.
     if (!m_readOnly) {
         RawEntry raw;
-        if (ReadSlot(node->shortSector, node->shortOffset, raw) == FatResult::Ok &&
+        if (ReadNodeEntry(*node, raw) == FatResult::Ok &&
             ConstBytes(raw.data(), raw.size()).U16(dirent::kAccessDate) != Stamp().date &&
             StoreNode(*node, Touch::Accessed) == FatResult::Ok)
             m_cache.Commit();
@@ -616,7 +657,7 @@ FatResult VolumeImpl::GetFileInfo(FatFile file, FatEntryInfo& info) {
     if (result != FatResult::Ok)
         return result;
     FoundEntry entry;
-    if ((result = ReadSlot(node->shortSector, node->shortOffset, entry.raw)) != FatResult::Ok)
+    if ((result = ReadNodeEntry(*node, entry.raw)) != FatResult::Ok)
         return result;
     FillInfo(entry, info);
     info.name.clear();

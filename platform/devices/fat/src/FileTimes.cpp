@@ -59,25 +59,34 @@ FatResult VolumeImpl::SetFileTimes(FatFile file, const uint64_t* creation, const
         return FatResult::Denied;
     if ((result = BeginChange()) != FatResult::Ok)
         return result;
-    return StoreTimes(node->shortSector, node->shortOffset, creation, lastAccess, lastWrite);
+    if (creation == nullptr && lastAccess == nullptr && lastWrite == nullptr)
+        return FatResult::Ok;
+    RawEntry raw;
+    if ((result = ReadNodeEntry(*node, raw)) != FatResult::Ok)
+        return result;
+    StoreTimes(raw, creation, lastAccess, lastWrite);
+    if ((result = WriteNodeEntry(*node, raw)) != FatResult::Ok)
+        return result;
+    return Finish();
 }
 
 FatResult VolumeImpl::SetTimes(std::u16string_view path, const uint64_t* creation, const uint64_t* lastAccess,
                                const uint64_t* lastWrite) {
     FoundEntry entry;
-    if (FatResult result = ResolveForChange(path, entry); result != FatResult::Ok)
+    FatResult result = ResolveForChange(path, entry);
+    if (result != FatResult::Ok)
         return result; // Denied for the root, which has no entry to keep them in
-    return StoreTimes(entry.shortSector, entry.shortOffset, creation, lastAccess, lastWrite);
-}
-
-FatResult VolumeImpl::StoreTimes(uint32_t sector, uint32_t offset, const uint64_t* creation,
-                                 const uint64_t* lastAccess, const uint64_t* lastWrite) {
     if (creation == nullptr && lastAccess == nullptr && lastWrite == nullptr)
         return FatResult::Ok;
-    RawEntry raw;
-    FatResult result = ReadSlot(sector, offset, raw);
-    if (result != FatResult::Ok)
+    RawEntry raw = entry.raw;
+    StoreTimes(raw, creation, lastAccess, lastWrite);
+    if ((result = WriteSlot(entry.shortSector, entry.shortOffset, raw)) != FatResult::Ok)
         return result;
+    return Finish();
+}
+
+void VolumeImpl::StoreTimes(RawEntry& raw, const uint64_t* creation, const uint64_t* lastAccess,
+                            const uint64_t* lastWrite) {
     MutableBytes bytes(raw.data(), raw.size());
     if (creation != nullptr) {
         FatStamp stamp = StampOfTicks(*creation);
@@ -92,9 +101,6 @@ FatResult VolumeImpl::StoreTimes(uint32_t sector, uint32_t offset, const uint64_
         bytes.Put16(dirent::kWriteTime, stamp.time);
         bytes.Put16(dirent::kWriteDate, stamp.date);
     }
-    if ((result = WriteSlot(sector, offset, raw)) != FatResult::Ok)
-        return result;
-    return Finish();
 }
 
 } // namespace fat

@@ -97,7 +97,10 @@ FatResult VolumeImpl::Mount(BlockDevice& disk, VolumeLocation where) {
 FatResult VolumeImpl::Unmount() {
     if (!m_mounted)
         return FatResult::NotReady;
-    FatResult result = Flush();
+    // Files deleted while open give their clusters back before the volume is marked clean.
+    FatResult result = ReleaseDetached();
+    if (FatResult flushed = Flush(); result == FatResult::Ok)
+        result = flushed;
     // The volume is marked clean only once everything else is on the disk.
     if (result == FatResult::Ok && m_markedInUse && !m_readOnly) {
         result = WriteInUse(false);
@@ -281,9 +284,9 @@ FatResult FatVolume::GetVolumeInfo(FatVolumeInfo& info) {
 }
 
 FatResult FatVolume::Open(std::u16string_view path, FatAccess access, FatDisposition disposition,
-                          uint32_t attributes, FatFile& file, FatOpened* opened) {
+                          uint32_t attributes, FatFile& file, FatOpened* opened, FatInUseRule inUse) {
     return Guarded(*m_impl,
-                   [&] { return m_impl->Open(path, access, disposition, attributes, file, opened); });
+                   [&] { return m_impl->Open(path, access, disposition, attributes, file, opened, inUse); });
 }
 
 FatResult FatVolume::Close(FatFile file) {
@@ -342,8 +345,8 @@ FatResult FatVolume::SetAttributes(std::u16string_view path, uint32_t attributes
     return Guarded(*m_impl, [&] { return m_impl->SetAttributes(path, attributes); });
 }
 
-FatResult FatVolume::Delete(std::u16string_view path) {
-    return Guarded(*m_impl, [&] { return m_impl->Delete(path); });
+FatResult FatVolume::Delete(std::u16string_view path, FatInUseRule inUse) {
+    return Guarded(*m_impl, [&] { return m_impl->Delete(path, inUse); });
 }
 
 FatResult FatVolume::CreateDirectory(std::u16string_view path) {
@@ -354,8 +357,8 @@ FatResult FatVolume::RemoveDirectory(std::u16string_view path) {
     return Guarded(*m_impl, [&] { return m_impl->RemoveDirectory(path); });
 }
 
-FatResult FatVolume::Rename(std::u16string_view from, std::u16string_view to) {
-    return Guarded(*m_impl, [&] { return m_impl->Rename(from, to); });
+FatResult FatVolume::Rename(std::u16string_view from, std::u16string_view to, FatInUseRule inUse) {
+    return Guarded(*m_impl, [&] { return m_impl->Rename(from, to, inUse); });
 }
 
 FatResult FatVolume::FindFirst(std::u16string_view pattern, FatFind& find, FatEntryInfo& info) {

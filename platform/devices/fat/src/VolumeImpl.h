@@ -74,10 +74,13 @@ struct FoundEntry {
     uint64_t Key() const { return (static_cast<uint64_t>(shortSector) << 16) | shortOffset; }
 };
 
-// One open file, shared by all handles on it.
+// One open file, shared by all handles on it. A file deleted while open is detached: it has no slot any
+// more, and its entry lives in memory until its last handle closes.
 struct FileNode {
     uint32_t shortSector = 0;
     uint32_t shortOffset = 0;
+    bool detached = false;
+    RawEntry entry{}; // the entry of a detached file
     uint32_t firstCluster = 0;
     uint32_t size = 0;
     uint32_t openCount = 0;
@@ -90,6 +93,7 @@ struct FileNode {
 struct OpenFile {
     uint64_t nodeKey = 0;
     FatAccess access = FatAccess::None;
+    FatInUseRule inUse = FatInUseRule::Refuse;
     uint32_t position = 0;
     // Where the last walk along the chain ended, valid while epoch matches the node's.
     uint32_t walkEpoch = 0;
@@ -128,7 +132,7 @@ public:
 
     // FileIo.cpp
     FatResult Open(std::u16string_view path, FatAccess access, FatDisposition disposition,
-                   uint32_t attributes, FatFile& file, FatOpened* opened);
+                   uint32_t attributes, FatFile& file, FatOpened* opened, FatInUseRule inUse);
     FatResult Close(FatFile file);
     FatResult Read(FatFile file, void* buffer, uint32_t count, uint32_t& done);
     FatResult Write(FatFile file, const void* buffer, uint32_t count, uint32_t& done);
@@ -147,10 +151,10 @@ public:
     // Entries.cpp
     FatResult GetInfo(std::u16string_view path, FatEntryInfo& info);
     FatResult SetAttributes(std::u16string_view path, uint32_t attributes);
-    FatResult Delete(std::u16string_view path);
+    FatResult Delete(std::u16string_view path, FatInUseRule inUse);
     FatResult CreateDirectory(std::u16string_view path);
     FatResult RemoveDirectory(std::u16string_view path);
-    FatResult Rename(std::u16string_view from, std::u16string_view to);
+    FatResult Rename(std::u16string_view from, std::u16string_view to, FatInUseRule inUse);
     FatResult FindFirst(std::u16string_view pattern, FatFind& find, FatEntryInfo& info);
     FatResult FindNext(FatFind find, FatEntryInfo& info);
     FatResult FindClose(FatFind find);
@@ -224,9 +228,9 @@ private:
     FatResult FolderOf(const FoundEntry& entry, uint32_t& dirCluster) const;
     void FillInfo(const FoundEntry& entry, FatEntryInfo& info) const;
     FatResult WriteZeroCluster(uint32_t cluster, const RawEntry* dot, const RawEntry* dotDot);
-    // FileTimes.cpp: writes the given times into the short entry at sector and offset.
-    FatResult StoreTimes(uint32_t sector, uint32_t offset, const uint64_t* creation,
-                         const uint64_t* lastAccess, const uint64_t* lastWrite);
+    // FileTimes.cpp: puts the given times into a short entry.
+    static void StoreTimes(RawEntry& raw, const uint64_t* creation, const uint64_t* lastAccess,
+                           const uint64_t* lastWrite);
 
     // Reclaim.cpp: what a volume left in use may hold that no completed call leaves. Changes nothing when
     // the volume's structures are damaged.
@@ -246,7 +250,13 @@ private:
     FatResult Resolve(std::u16string_view path, FoundEntry& entry, bool& isRoot);
     // Begins a change of the entry of a path that is not the root (Denied for the root) and finds it.
     FatResult ResolveForChange(std::u16string_view path, FoundEntry& entry);
-    bool IsOpen(const FoundEntry& entry) const { return m_nodes.count(entry.Key()) != 0; }
+    // Whether a call with inUse may delete or rename the entry: it is not open, or every handle on it and
+    // the call yield.
+    bool MayRemove(const FoundEntry& entry, FatInUseRule inUse) const;
+    // Moves the open file at key to another key (a new slot, or none when detached), handles and all.
+    void Rekey(uint64_t from, uint64_t to);
+    // Frees the clusters of every detached file; its handles stay until closed or unmounted.
+    FatResult ReleaseDetached();
 
     // FileIo.cpp
     FatResult FindOpen(FatFile file, OpenFile*& open, FileNode*& node);
@@ -271,6 +281,9 @@ private:
     // Writes the node's size and first cluster (and, when written, the write time and archive bit).
     enum class Touch : uint8_t { SizeOnly, Written, Accessed };
     FatResult StoreNode(FileNode& node, Touch touch);
+    // The directory entry of an open file: its slot, or the copy in memory of a detached one.
+    FatResult ReadNodeEntry(const FileNode& node, RawEntry& raw);
+    FatResult WriteNodeEntry(FileNode& node, const RawEntry& raw);
     // Frees the clusters of the chain beyond the file's size.
     FatResult TrimChain(FileNode& node);
     // Shortens the file to size (size 0 also drops its first cluster).
@@ -295,11 +308,14 @@ private:
     std::unordered_map<uint32_t, FolderIndex> m_folders; // by dirCluster, the most recently used ones
     uint64_t m_folderUses = 0;
     uint32_t m_nextHandle = 1;
+    uint64_t m_nextDetached = 0;    // detached files' keys count up from kDetachedKey
     std::vector<uint8_t> m_scratch; // one sector
     std::vector<uint8_t> m_zeros;   // a run of zero sectors
 };
 
 constexpr uint32_t kMaxOpenFiles = 1024;
+// No slot's key reaches this: a slot's key is its sector shifted by 16 bits.
+constexpr uint64_t kDetachedKey = uint64_t{1} << 63;
 constexpr uint32_t kMaxOpenSearches = 1024;
 constexpr uint32_t kZeroRunSectors = 128;
 constexpr size_t kMaxFolderIndexes = 64;

@@ -177,6 +177,138 @@ TEST_P(FatInUse, AWriteProtectedDiskIsNeitherMarkedNorRepaired) {
 INSTANTIATE_TEST_SUITE_P(Types, FatInUse, ::testing::Values(1 * kMiB, 32 * kMiB, 600 * kMiB),
                          [](const auto& info) { return std::to_string(info.param / kMiB) + "MiB"; });
 
+// A file deleted while open (every handle on it yielding its name): the name goes at once, the handles
+// go on with the data, and the clusters are freed with the last close, or at the dismount.
+class FatDeletedWhileOpen : public FatInUse {
+protected:
+    uint32_t FreeClusters(FatVolume& volume) {
+        FatVolumeInfo info;
+        EXPECT_EQ(volume.GetVolumeInfo(info), FatResult::Ok);
+        return info.freeClusters;
+    }
+    FatFile OpenKept(FatVolume& volume, FatAccess access, FatInUseRule rule) {
+        FatFile file;
+        EXPECT_EQ(volume.Open(u"kept.bin", access, FatDisposition::OpenAlways, 0, file, nullptr, rule),
+                  FatResult::Ok);
+        return file;
+    }
+    static std::vector<uint8_t> ReadAll(FatVolume& volume, FatFile file) {
+        uint32_t size = 0;
+        EXPECT_EQ(volume.GetSize(file, size), FatResult::Ok);
+        std::vector<uint8_t> content(size);
+        uint32_t done = 0;
+        EXPECT_EQ(volume.Seek(file, 0), FatResult::Ok);
+        EXPECT_EQ(volume.Read(file, content.data(), size, done), FatResult::Ok);
+        EXPECT_EQ(done, size);
+        return content;
+    }
+    static void Append(FatVolume& volume, FatFile file, const std::vector<uint8_t>& bytes) {
+        uint32_t size = 0;
+        uint32_t done = 0;
+        ASSERT_EQ(volume.GetSize(file, size), FatResult::Ok);
+        ASSERT_EQ(volume.Seek(file, size), FatResult::Ok);
+        ASSERT_EQ(volume.Write(file, bytes.data(), static_cast<uint32_t>(bytes.size()), done), FatResult::Ok);
+    }
+};
+
+TEST_P(FatDeletedWhileOpen, KeepsItsClustersUntilItsLastHandleCloses) {
+    HostFileDevice disk(m_image);
+    FatVolume volume(m_clock.AsClock());
+    ASSERT_EQ(volume.Mount(disk), FatResult::Ok);
+    const uint32_t empty = FreeClusters(volume);
+    FatFile writer = OpenKept(volume, FatAccess::ReadWrite, FatInUseRule::Yield);
+    FatFile reader = OpenKept(volume, FatAccess::Read, FatInUseRule::Yield);
+    ASSERT_NO_FATAL_FAILURE(Append(volume, writer, PatternBytes(20000, 1)));
+
+    // A handle that holds the name, or a call that does not yield, still finds the file in use.
+    EXPECT_EQ(volume.Delete(u"kept.bin"), FatResult::Locked);
+    EXPECT_EQ(volume.Rename(u"kept.bin", u"moved.bin"), FatResult::Locked);
+    FatFile holder = OpenKept(volume, FatAccess::Read, FatInUseRule::Refuse);
+    EXPECT_EQ(volume.Delete(u"kept.bin", FatInUseRule::Yield), FatResult::Locked);
+    ASSERT_EQ(volume.Close(holder), FatResult::Ok);
+
+    // A rename takes the handles along: their writes reach the entry under its new name.
+    ASSERT_EQ(volume.Rename(u"kept.bin", u"moved.bin", FatInUseRule::Yield), FatResult::Ok);
+    ASSERT_NO_FATAL_FAILURE(Append(volume, writer, PatternBytes(5000, 2)));
+    FatEntryInfo info;
+    ASSERT_EQ(volume.GetInfo(u"moved.bin", info), FatResult::Ok);
+    EXPECT_EQ(info.size, 25000u);
+
+    ASSERT_EQ(volume.Delete(u"moved.bin", FatInUseRule::Yield), FatResult::Ok);
+    EXPECT_EQ(volume.GetInfo(u"moved.bin", info), FatResult::NoFile);
+    EXPECT_TRUE(ListFolder(volume, u"").empty());
+    // A new file takes the name, and the slot, while the deleted one lives on.
+    ASSERT_EQ(WriteWholeFile(volume, u"moved.bin", PatternBytes(3000, 3)), FatResult::Ok);
+
+    // The deleted file grows, shrinks and is read as before.
+    ASSERT_NO_FATAL_FAILURE(Append(volume, writer, PatternBytes(40000, 4)));
+    ASSERT_EQ(volume.Seek(writer, 30000), FatResult::Ok);
+    ASSERT_EQ(volume.SetEndOfFile(writer), FatResult::Ok);
+    std::vector<uint8_t> expected = PatternBytes(20000, 1);
+    const std::vector<uint8_t> more = PatternBytes(5000, 2);
+    expected.insert(expected.end(), more.begin(), more.end());
+    const std::vector<uint8_t> grown = PatternBytes(40000, 4);
+    expected.insert(expected.end(), grown.begin(), grown.begin() + 5000);
+    EXPECT_EQ(ReadAll(volume, reader), expected);
+    const uint64_t times = 130000000000000000ULL;
+    EXPECT_EQ(volume.SetFileTimes(writer, nullptr, nullptr, &times), FatResult::Ok);
+    ASSERT_EQ(volume.GetFileInfo(reader, info), FatResult::Ok);
+    EXPECT_EQ(info.size, 30000u);
+
+    std::vector<uint8_t> other;
+    ASSERT_EQ(ReadWholeFile(volume, u"moved.bin", other), FatResult::Ok);
+    EXPECT_EQ(other, PatternBytes(3000, 3));
+    const uint32_t held = FreeClusters(volume);
+    ASSERT_EQ(volume.Close(writer), FatResult::Ok);
+    EXPECT_EQ(FreeClusters(volume), held);
+    ASSERT_EQ(volume.Close(reader), FatResult::Ok);
+    EXPECT_GT(FreeClusters(volume), held);
+    ASSERT_EQ(volume.Delete(u"moved.bin"), FatResult::Ok);
+    EXPECT_EQ(FreeClusters(volume), empty);
+    ASSERT_EQ(volume.Unmount(), FatResult::Ok);
+    const ToolResult fsck = Check();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+}
+
+// The dismount frees the clusters of a deleted file whose handles are still open; a stop before leaves
+// them to no entry, and the next mount's repair frees them.
+TEST_P(FatDeletedWhileOpen, GivesItsClustersBackAtTheDismountOrAfterAStop) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "dismounted");
+        uint32_t empty = 0;
+        {
+            HostFileDevice disk(m_image);
+            FatVolume volume(m_clock.AsClock());
+            ASSERT_EQ(volume.Mount(disk), FatResult::Ok);
+            empty = FreeClusters(volume);
+            FatFile file = OpenKept(volume, FatAccess::ReadWrite, FatInUseRule::Yield);
+            ASSERT_NO_FATAL_FAILURE(Append(volume, file, PatternBytes(50000, 5)));
+            ASSERT_EQ(volume.Delete(u"kept.bin", FatInUseRule::Yield), FatResult::Ok);
+            ASSERT_NO_FATAL_FAILURE(Append(volume, file, PatternBytes(10000, 6)));
+            EXPECT_LT(FreeClusters(volume), empty);
+            if (stopped)
+                disk.SetWriteBudget(0); // nothing more reaches the disk: the process stops here
+            else
+                ASSERT_EQ(volume.Unmount(), FatResult::Ok);
+        }
+        const ToolResult left = Check();
+        EXPECT_EQ(left.exitCode == 0, !stopped) << left.output;
+        {
+            HostFileDevice disk(m_image);
+            FatVolume volume(m_clock.AsClock());
+            ASSERT_EQ(volume.Mount(disk), FatResult::Ok);
+            EXPECT_EQ(FreeClusters(volume), empty);
+            EXPECT_TRUE(ListFolder(volume, u"").empty());
+            ASSERT_EQ(volume.Unmount(), FatResult::Ok);
+        }
+        const ToolResult repaired = Check();
+        EXPECT_EQ(repaired.exitCode, 0) << repaired.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FatDeletedWhileOpen, ::testing::Values(1 * kMiB, 32 * kMiB, 600 * kMiB),
+                         [](const auto& info) { return std::to_string(info.param / kMiB) + "MiB"; });
+
 // What an interrupted session leaves, made by hand on FAT16 and FAT32: a chain no entry reaches, a file
 // whose chain runs on beyond its size, long-name slots without their short entry, a second FAT copy
 // without the last change.

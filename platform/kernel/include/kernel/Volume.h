@@ -43,6 +43,9 @@ struct VolumeOpen {
     DWORD share = 0;       // FILE_SHARE_READ and/or FILE_SHARE_WRITE
     DWORD disposition = 0; // CREATE_NEW, CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS or TRUNCATE_EXISTING
     DWORD attributes = 0;  // FILE_ATTRIBUTE_READONLY/HIDDEN/SYSTEM/ARCHIVE of a file that is created
+    // The open does not hold the file's name: Volume::Unlink and Volume::Rename may remove or move it while
+    // the open goes on using the file's data.
+    bool yieldsName = false;
 };
 
 // An open file of a volume. The kernel keeps the file position and serialises the calls on one file;
@@ -81,6 +84,11 @@ public:
     // Renames a file or folder; ERROR_ALREADY_EXISTS when the target exists and is not the source itself
     // (a change of case only renames).
     virtual DWORD Move(const PathComponents& from, const PathComponents& to) = 0;
+    // Delete and Move that go ahead on a file held open only by opens that yield its name: a deleted file
+    // lives on for those opens until the last of them closes, a moved one takes them along. Any other open
+    // of the file still refuses them (ERROR_SHARING_VIOLATION). These ones are Delete and Move.
+    virtual DWORD Unlink(const PathComponents& path) { return Delete(path); }
+    virtual DWORD Rename(const PathComponents& from, const PathComponents& to) { return Move(from, to); }
     virtual DWORD CreateDirectory(const PathComponents& path) = 0;
     // ERROR_DIR_NOT_EMPTY for a folder with entries, ERROR_DIRECTORY for a file.
     virtual DWORD RemoveDirectory(const PathComponents& path) = 0;

@@ -92,6 +92,13 @@ enum class FatDisposition : uint8_t {
 
 enum class FatAccess : uint8_t { None = 0, Read = 1, Write = 2, ReadWrite = 3 };
 
+// How a file's name and its open handles go together. A handle opened Refuse holds the name: the file
+// cannot be deleted or renamed while it is open (Locked). A handle opened Yield lets a Delete or Rename
+// called with Yield go ahead when every handle on the file is one of these: a delete takes the name away at
+// once and the handles keep reading, writing and sizing the data until the last of them closes, which
+// frees its clusters; a rename takes the handles along to the new name.
+enum class FatInUseRule : uint8_t { Refuse, Yield };
+
 // Whether an open found the file or made it.
 enum class FatOpened : uint8_t { Created, Existing };
 

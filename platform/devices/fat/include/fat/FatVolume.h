@@ -18,7 +18,10 @@
 //   left as it is.
 // - File handles and search handles carry the mount they belong to; after Unmount (or a later Mount)
 //   they are refused with InvalidObject. Several handles may be open on one file and see each other's
-//   writes; sharing rules are the caller's business. An open file cannot be deleted or renamed (Locked).
+//   writes; sharing rules are the caller's business. An open file cannot be deleted or renamed (Locked),
+//   unless every handle on it and the call itself say FatInUseRule::Yield. A file deleted so keeps its
+//   clusters until its last handle closes (or the volume is unmounted); should the volume stop before, the
+//   repair at the next mount frees them, as they are then clusters no entry reaches.
 // - Damaged structures never crash the engine: the mount is refused, or the call that meets the damage
 //   fails with Corrupt.
 // - Every call is serialised by an internal lock, so a volume may be used from several threads.
@@ -55,7 +58,9 @@ public:
     // Opens or creates a file. attributes (kAttrChangeable bits) apply to a created file, and to an existing
     // one that CreateAlways empties; the archive bit is always added then.
     FatResult Open(std::u16string_view path, FatAccess access, FatDisposition disposition,
-                   uint32_t attributes, FatFile& file, FatOpened* opened = nullptr);
+                   uint32_t attributes, FatFile& file, FatOpened* opened = nullptr,
+                   FatInUseRule inUse = FatInUseRule::Refuse);
+    // Closes a handle; the last handle of a deleted file frees its clusters.
     FatResult Close(FatFile file);
     // Reads up to count bytes at the file position and advances it; done < count only at the end of file.
     FatResult Read(FatFile file, void* buffer, uint32_t count, uint32_t& done);
@@ -84,13 +89,14 @@ public:
     // Replaces the kAttrChangeable bits of a file or folder.
     FatResult SetAttributes(std::u16string_view path, uint32_t attributes);
     // Deletes a file (Denied for a folder or a read-only file).
-    FatResult Delete(std::u16string_view path);
+    FatResult Delete(std::u16string_view path, FatInUseRule inUse = FatInUseRule::Refuse);
     FatResult CreateDirectory(std::u16string_view path);
     // Removes an empty folder.
     FatResult RemoveDirectory(std::u16string_view path);
     // Renames or moves a file or folder, also into another folder; Exists when the new name is taken by
     // another entry. A change of letter case only is a rename too.
-    FatResult Rename(std::u16string_view from, std::u16string_view to);
+    FatResult Rename(std::u16string_view from, std::u16string_view to,
+                     FatInUseRule inUse = FatInUseRule::Refuse);
 
     // Starts a search for a pattern ("folder\*.txt"; '*' and '?' match case-insensitively, "*.*" matches
     // every name) and reports the first match. NoMoreFiles when nothing in the folder matches, NoPath when
