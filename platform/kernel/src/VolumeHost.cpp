@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -659,6 +660,8 @@ private:
         lock.UnlockGate();
         if (error != ERROR_SUCCESS)
             return error;
+        if (DWORD held = HoldHostFile(fd.Get(), request); held != ERROR_SUCCESS)
+            return held;
 
         if (truncates) {
             if (MappedExtent(st.st_dev, st.st_ino) > 0)
@@ -675,6 +678,22 @@ private:
         *existed = !created;
         *file = std::make_unique<HostFile>(std::move(fd), std::move(lock), full, st);
         return ERROR_SUCCESS;
+    }
+
+    // The share table above is the device root's own. Against every other process of the machine (of
+    // another device root, or reaching the file through a hard or symbolic link) a data open holds a lock
+    // on the host file itself for as long as its descriptor lives: exclusive when it shares nothing, else
+    // shared. So an open that shares nothing is refused wherever another open of the file lives, and
+    // refuses every data open that comes after it.
+    static DWORD HoldHostFile(int fd, const VolumeOpen& request) {
+        if ((request.access & (GENERIC_READ | GENERIC_WRITE)) == 0)
+            return ERROR_SUCCESS;
+        const bool sharesNothing = (request.share & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == 0;
+        int result = 0;
+        while ((result = ::flock(fd, (sharesNothing ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        // A host file system without such locks keeps the device root's own rule only.
+        return result != 0 && errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
     }
 
     // With the slot's gate held: refuses an open that conflicts with another, else takes this open's locks.
