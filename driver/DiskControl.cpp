@@ -43,6 +43,23 @@ DWORD CheckRequestBounds(const ContainerDisk* disk, const DISK_INFO& info, DWORD
     return ERROR_SUCCESS;
 }
 
+// One buffer's share of a transfer, run under the view's fault guard.
+struct BufferCopy {
+    const AesKeySchedule* schedule;
+    const BYTE* from;
+    BYTE* to;
+    DWORD length;
+    bool decrypts;
+};
+
+void CopyBuffer(void* context) {
+    const auto* copy = static_cast<const BufferCopy*>(context);
+    if (copy->decrypts)
+        DecryptBlocks(copy->schedule, copy->from, copy->to, copy->length);
+    else
+        EncryptBlocks(copy->schedule, copy->from, copy->to, copy->length);
+}
+
 } // namespace
 
 // Carries out one read or write request; the outcome is in sr_status. The checks and the position take
@@ -75,10 +92,15 @@ void TransferSectors(ContainerDisk* disk, DWORD code, SG_REQ* request) {
             request->sr_status = ERROR_ACCESS_DENIED;
             return;
         }
-        if (IsReadCode(code))
-            DecryptBlocks(&disk->decryptionSchedule, position, mapped, buffer.sb_len);
-        else
-            EncryptBlocks(&disk->encryptionSchedule, mapped, position, buffer.sb_len);
+        // A page of the view that the host cannot serve (the file cut short, no room on its disk, an I/O
+        // error) fails the request instead of the process.
+        const bool reads = IsReadCode(code);
+        BufferCopy copy{reads ? &disk->decryptionSchedule : &disk->encryptionSchedule,
+                        reads ? position : mapped, reads ? mapped : position, buffer.sb_len, reads};
+        if (DWORD error = kernel::GuardViewAccess(CopyBuffer, &copy); error != ERROR_SUCCESS) {
+            request->sr_status = error;
+            return;
+        }
         position += buffer.sb_len;
     }
     request->sr_status = ERROR_SUCCESS;

@@ -85,6 +85,7 @@ DWORD_PTR FRV_Init(LPCWSTR activeKeyPath, LPVOID activationParameter) {
     disk->diskInfo.di_sectors = 0;
     disk->diskInfo.di_flags = DISK_INFO_FLAG_CHS_UNCERTAIN | DISK_INFO_FLAG_PAGEABLE;
 
+    bool madeFile = false;
     if (create) {
         // A new container has no trailer yet: its data key is the password key, and nothing is checked.
         if (!disk->file.CreateNew(path, 2, true)) {
@@ -93,6 +94,7 @@ DWORD_PTR FRV_Init(LPCWSTR activeKeyPath, LPVOID activationParameter) {
             ShowDriverMessage(u"Can't create file!", u"Driver");
             return 0;
         }
+        madeFile = GetLastError() != ERROR_ALREADY_EXISTS;
     } else {
         if (!disk->file.OpenExisting(path, 0, true)) {
             DWORD error = GetLastError();
@@ -117,6 +119,10 @@ DWORD_PTR FRV_Init(LPCWSTR activeKeyPath, LPVOID activationParameter) {
     if (!disk->mapping.Create(&disk->file, disk->size)) {
         DWORD error = GetLastError();
         SetOutcome(record, MOUNT_MAPPING_FAILED, error);
+        // A new file that cannot be given its size (the host disk cannot hold it) is no container: it
+        // goes, rather than stay behind empty. The mapping closed it.
+        if (madeFile)
+            DeleteFileW(path);
         return 0;
     }
     disk->viewBase = disk->mapping.View();

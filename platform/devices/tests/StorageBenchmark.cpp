@@ -103,8 +103,8 @@ Fixture::Fixture() {
     folder = devices::MountFolderOf(*disk);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(i * 31 + 7);
-    // The container file is sparse: the first write to a region also allocates it on the host, which
-    // this warm-up pays for every way of writing alike.
+    // The plain file is sparse and the container's blocks are reserved but never written: the first
+    // write to a region costs the host more, which this warm-up pays for every way of writing alike.
     if (!WriteFilePass(folder + u"\\big.bin", data) || !WriteFilePass(kPlainFile, data) ||
         !RawPass(*disk, IOCTL_DISK_WRITE, buffer))
         folder.clear();

@@ -2,8 +2,12 @@
 
 #include "kernel/Mapping.h"
 
+#include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -74,6 +78,7 @@ private:
 
 struct View {
     std::shared_ptr<MappingObject> mapping;
+    ULONGLONG offset = 0; // in the file
     size_t length = 0;
 };
 
@@ -88,6 +93,92 @@ ViewTable& TheViews() {
 }
 
 std::atomic<size_t> g_viewFlushes{0};
+
+// Reserves the host blocks of the file's first size bytes, growing it to size when it is shorter. A host
+// file system that cannot reserve (no fallocate) gets the file grown sparse, as before.
+DWORD ReserveBlocks(int fd, const struct stat& st, ULONGLONG size) {
+    const ULONGLONG fileSize = static_cast<ULONGLONG>(st.st_size);
+    if (size <= fileSize && static_cast<ULONGLONG>(st.st_blocks) * 512 >= size)
+        return ERROR_SUCCESS; // every block is there already
+    int result = 0;
+    while ((result = ::fallocate(fd, 0, 0, static_cast<off_t>(size))) != 0 && errno == EINTR) {
+    }
+    if (result == 0)
+        return ERROR_SUCCESS;
+    const int error = errno;
+    if (error == EOPNOTSUPP || error == ENOSYS) {
+        if (size > fileSize && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
+            return kernel::files::HostError(errno);
+        return ERROR_SUCCESS;
+    }
+    // Some file systems grow the file by what they could reserve before they ran out.
+    if (size > fileSize)
+        ::ftruncate(fd, static_cast<off_t>(fileSize));
+    return kernel::files::HostError(error);
+}
+
+// Why the view page at address could not be brought in or written: the file is shorter than it, the host
+// disk is full, or neither (a host I/O error).
+DWORD FaultError(const void* address) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    ViewTable& table = TheViews();
+    std::lock_guard guard(table.lock);
+    auto it = table.views.upper_bound(at);
+    if (it == table.views.begin())
+        return ERROR_GEN_FAILURE;
+    --it;
+    if (at >= it->first + it->second.length)
+        return ERROR_GEN_FAILURE;
+    const int fd = it->second.mapping->Descriptor();
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<ULONGLONG>(st.st_size) <= it->second.offset + (at - it->first))
+        return ERROR_FILE_INVALID;
+    struct statvfs space {};
+    const unsigned long long page = static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+    if (::fstatvfs(fd, &space) == 0 &&
+        static_cast<unsigned long long>(space.f_bavail) * space.f_frsize < page)
+        return ERROR_DISK_FULL;
+    return ERROR_GEN_FAILURE;
+}
+
+// The guarded access running on this thread, if any, and where its fault was.
+thread_local sigjmp_buf* t_guard = nullptr;
+thread_local void* t_faultAddress = nullptr;
+struct sigaction g_previousBusAction {};
+
+// A bus fault inside a guarded access ends the access; any other goes where it went before (by default it
+// ends the process, as it would have without this handler).
+void OnBusFault(int signal, siginfo_t* info, void* context) {
+    if (sigjmp_buf* guard = t_guard) {
+        t_guard = nullptr;
+        t_faultAddress = info->si_addr;
+        siglongjmp(*guard, 1);
+    }
+    if (g_previousBusAction.sa_flags & SA_SIGINFO) {
+        g_previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (g_previousBusAction.sa_handler != SIG_DFL && g_previousBusAction.sa_handler != SIG_IGN) {
+        g_previousBusAction.sa_handler(signal);
+        return;
+    }
+    // Returning runs the faulting instruction again, which now meets the default action.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(SIGBUS, &fallback, nullptr);
+}
+
+void InstallBusHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusFault;
+        // SA_NODEFER: the jump out of the handler leaves SIGBUS unblocked without restoring the mask.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &g_previousBusAction);
+    });
+}
 
 } // namespace
 
@@ -146,10 +237,10 @@ HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
         ::close(fd);
         return Fail(error, static_cast<HANDLE>(nullptr));
     }
-    if (size > fileSize && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        const DWORD error = kernel::files::HostError(errno);
+    const DWORD grown = writable ? ReserveBlocks(fd, st, size) : ERROR_SUCCESS;
+    if (grown != ERROR_SUCCESS) {
         ::close(fd);
-        return Fail(error, static_cast<HANDLE>(nullptr));
+        return Fail(grown, static_cast<HANDLE>(nullptr));
     }
     auto mapping = std::make_shared<MappingObject>(std::move(object), fd, st, size, writable);
     return kernel::InsertHandle(std::move(mapping));
@@ -181,7 +272,8 @@ LPVOID MapViewOfFile(HANDLE fileMappingObject, DWORD desiredAccess, DWORD fileOf
         return Fail(ERROR_NOT_ENOUGH_MEMORY, static_cast<LPVOID>(nullptr));
     ViewTable& table = TheViews();
     std::lock_guard guard(table.lock);
-    table.views[reinterpret_cast<uintptr_t>(base)] = View{std::move(mapping), static_cast<size_t>(length)};
+    table.views[reinterpret_cast<uintptr_t>(base)] =
+        View{std::move(mapping), offset, static_cast<size_t>(length)};
     return base;
 }
 
@@ -207,6 +299,12 @@ BOOL FlushViewOfFile(LPCVOID baseAddress, SIZE_T numberOfBytesToFlush) {
         // The view stays mapped while the table's lock is held, so the sync cannot meet an unmapped range.
         if (::msync(reinterpret_cast<void*>(start), end - start, MS_SYNC) != 0)
             return Fail(kernel::files::HostError(errno), FALSE);
+        // The pages reached the file, but a file that lost its name or its end keeps nothing of them.
+        struct stat st {};
+        if (::fstat(it->second.mapping->Descriptor(), &st) != 0)
+            return Fail(kernel::files::HostError(errno), FALSE);
+        if (st.st_nlink == 0 || static_cast<ULONGLONG>(st.st_size) < it->second.offset + (end - it->first))
+            return Fail(ERROR_FILE_INVALID, FALSE);
     }
     ++g_viewFlushes;
     return TRUE;
@@ -232,6 +330,22 @@ namespace kernel {
 
 size_t ViewFlushCount() {
     return g_viewFlushes;
+}
+
+DWORD GuardViewAccess(void (*access)(void* context), void* context) {
+    InstallBusHandler();
+    sigjmp_buf guard;
+    sigjmp_buf* const outer = t_guard;
+    if (sigsetjmp(guard, 0) != 0) {
+        t_guard = outer;
+        return FaultError(t_faultAddress);
+    }
+    t_guard = &guard;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    access(context);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    t_guard = outer;
+    return ERROR_SUCCESS;
 }
 
 size_t OpenViewCount() {

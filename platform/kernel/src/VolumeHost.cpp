@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -255,9 +256,9 @@ std::optional<std::string> MatchEntry(const std::string& folder, std::u16string_
 
 class HostFile final : public VolumeFile {
 public:
-    HostFile(Descriptor fd, ShareLock lock, const std::string& path, const struct stat& st)
-        : m_fd(std::move(fd)), m_lock(std::move(lock)), m_path(path), m_device(st.st_dev),
-          m_inode(st.st_ino) {}
+    HostFile(Descriptor fd, ShareLock lock, Descriptor hold, const std::string& path, const struct stat& st)
+        : m_fd(std::move(fd)), m_lock(std::move(lock)), m_hold(std::move(hold)), m_path(path),
+          m_device(st.st_dev), m_inode(st.st_ino) {}
 
     DWORD Read(ULONGLONG offset, void* buffer, DWORD count, DWORD* done) override {
         *done = 0;
@@ -353,7 +354,8 @@ public:
 
 private:
     Descriptor m_fd;
-    ShareLock m_lock; // released with the file
+    ShareLock m_lock;  // released with the file
+    Descriptor m_hold; // the lock on the host file itself, against other device roots
     std::string m_path;
     dev_t m_device;
     ino_t m_inode;
@@ -659,6 +661,9 @@ private:
         lock.UnlockGate();
         if (error != ERROR_SUCCESS)
             return error;
+        Descriptor hold;
+        if (DWORD held = HoldHostFile(fd.Get(), flags, request, &hold); held != ERROR_SUCCESS)
+            return held;
 
         if (truncates) {
             if (MappedExtent(st.st_dev, st.st_ino) > 0)
@@ -673,8 +678,31 @@ private:
             WriteStoredAttributes(fd.Get(), full, request.attributes);
         }
         *existed = !created;
-        *file = std::make_unique<HostFile>(std::move(fd), std::move(lock), full, st);
+        *file = std::make_unique<HostFile>(std::move(fd), std::move(lock), std::move(hold), full, st);
         return ERROR_SUCCESS;
+    }
+
+    // The share table above is the device root's own. Against every other process of the machine (of
+    // another device root, or reaching the file through a hard or symbolic link) a data open holds a lock
+    // on the host file itself for as long as its descriptor lives: exclusive when it shares nothing, else
+    // shared. So an open that shares nothing is refused wherever another open of the file lives, and
+    // refuses every data open that comes after it. The lock is taken on a descriptor of its own (*hold),
+    // never mapped: a mapping of the file keeps its descriptor's lock alive until the host tears the
+    // mapping down, which may come after the process has ended.
+    static DWORD HoldHostFile(int fd, int flags, const VolumeOpen& request, Descriptor* hold) {
+        if ((request.access & (GENERIC_READ | GENERIC_WRITE)) == 0)
+            return ERROR_SUCCESS;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        *hold = Descriptor(::open(self.c_str(), (flags & O_ACCMODE) | O_CLOEXEC | O_NOCTTY));
+        if (hold->Get() < 0)
+            return ERROR_SUCCESS; // no way to lock apart from the data: the device root's own rule only
+        const bool sharesNothing = (request.share & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == 0;
+        int result = 0;
+        while ((result = ::flock(hold->Get(), (sharesNothing ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 &&
+               errno == EINTR) {
+        }
+        // A host file system without such locks keeps the device root's own rule only.
+        return result != 0 && errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
     }
 
     // With the slot's gate held: refuses an open that conflicts with another, else takes this open's locks.

@@ -26,6 +26,7 @@
 #include "Text.h"
 #include "crt/Crt.h"
 #include "devices/DeviceManager.h"
+#include "devices/DiskIo.h"
 #include "devices/StorageManager.h"
 #include "kernel/Kernel.h"
 #include "user/MessageBox.h"
@@ -49,6 +50,12 @@ struct MountRecord {
 
 std::filesystem::path RecordFolder() {
     return kernel::RuntimeFolder() / "device-mounts";
+}
+
+// Where a mount command that could not write its container back leaves why, for the unmount command that
+// ended it.
+std::filesystem::path FailureNote(DWORD process) {
+    return RecordFolder() / (std::to_string(process) + ".failed");
 }
 
 // The state (field 3 of /proc/PID/stat) and the start time in clock ticks since boot (field 22) of a
@@ -177,6 +184,9 @@ int FailFolder(const std::u16string& name, const std::string& problem) {
 }
 
 std::string StatusText(int32_t status, DWORD lastError) {
+    if (lastError == ERROR_DISK_FULL && (status == MOUNT_CREATE_FAILED || status == MOUNT_MAPPING_FAILED))
+        return "disk full: the host's disk has no room for the whole container (every block of it is "
+               "reserved before it is mounted)";
     switch (status) {
     case MOUNT_FILE_MISSING:
         return "the container file does not exist";
@@ -361,6 +371,8 @@ int Mount(const Words& words) {
     std::error_code ignored;
     std::filesystem::create_directories(RecordFolder(), ignored);
     std::filesystem::path recordFile = RecordFolder() / std::to_string(getpid());
+    // A note of an earlier holder of this process id is not this mount's.
+    std::filesystem::remove(FailureNote(static_cast<DWORD>(getpid())), ignored);
     {
         std::ofstream out(recordFile, std::ios::trunc);
         out << Narrow(mount->folder) << '\n'
@@ -376,9 +388,21 @@ int Mount(const Words& words) {
                     "where the trailer is kept\n");
     std::fflush(stdout);
 
+    std::string lost; // why the container cannot keep what the folder holds; empty while it can
     for (;;) {
         int signal = 0;
         sigwait(&stops, &signal);
+        // The container file must still be there to take the volume back: a host program may have deleted
+        // it or cut it short meanwhile, and then nothing of the folder survives the unmount.
+        if (lost.empty() && !active->IoControl(IOCTL_DISK_FLUSH_CACHE, nullptr, 0, nullptr, 0, nullptr)) {
+            const DWORD error = GetLastError();
+            lost = error == ERROR_FILE_INVALID
+                       ? "the container file " + args.Words()[0] +
+                             " was deleted or cut short on the host while it was mounted: what " +
+                             Narrow(mount->folder) + " held is lost"
+                       : "the container file " + args.Words()[0] + " cannot be written back (error " +
+                             std::to_string(error) + "): what " + Narrow(mount->folder) + " held may be lost";
+        }
         if (DeactivateDevice(device))
             break;
         DWORD error = GetLastError();
@@ -388,6 +412,11 @@ int Mount(const Words& words) {
         }
         std::fprintf(stderr, "ferrovane-device: host programs still use %s; it stays mounted\n",
                      Narrow(mount->folder).c_str());
+    }
+    if (!lost.empty()) {
+        std::ofstream(FailureNote(static_cast<DWORD>(getpid())), std::ios::trunc) << lost << '\n';
+        std::filesystem::remove(recordFile, ignored);
+        return Fail(lost, 0);
     }
     std::filesystem::remove(recordFile, ignored);
     std::printf("unmounted %s\n", Narrow(mount->folder).c_str());
@@ -420,6 +449,14 @@ int Unmount(const Words& words) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         devices::ClearDeadMountFolder(Wide(record.folder)); // left when the command was killed meanwhile
+        const std::filesystem::path note = FailureNote(record.process);
+        std::error_code ignored;
+        if (std::filesystem::exists(note, ignored)) {
+            std::string lost;
+            std::getline(std::ifstream(note), lost);
+            std::filesystem::remove(note, ignored);
+            return Fail(lost, 0);
+        }
         std::printf("unmounted %s\n", record.folder.c_str());
         return 0;
     }

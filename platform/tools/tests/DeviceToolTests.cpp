@@ -5,21 +5,27 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "ContainerFormat.h"
+#include "ContainerImage.h"
+#include "ToolSupport.h"
 #include "kernel/Kernel.h"
 #include "shell/Shell.h"
 #include "testing/DeviceRootTest.h"
@@ -127,9 +133,10 @@ protected:
         DeviceRootTest::TearDown();
     }
 
+    // The tool on this test's device root, or on another.
     pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& out,
-                const std::filesystem::path& err) {
-        std::vector<std::string> all{DEVICE_TOOL, "--root", m_root.Path().string()};
+                const std::filesystem::path& err, const std::filesystem::path& root = {}) {
+        std::vector<std::string> all{DEVICE_TOOL, "--root", (root.empty() ? m_root.Path() : root).string()};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : all)
@@ -157,6 +164,24 @@ protected:
         std::filesystem::remove(err);
         return result;
     }
+    // Runs a command that must end by itself (a mount that is refused); one still running after a while
+    // is ended and reported with exit code -1.
+    ToolResult RunToEnd(const std::vector<std::string>& args, const std::filesystem::path& root = {}) {
+        std::filesystem::path out = m_root.Path() / ("tool-" + std::to_string(++m_runs) + ".out");
+        std::filesystem::path err = m_root.Path() / ("tool-" + std::to_string(m_runs) + ".err");
+        pid_t pid = Spawn(args, out, err, root);
+        int status = 0;
+        if (!WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(60))) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, &status, 0);
+            status = -1;
+        }
+        ToolResult result{status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out),
+                          ReadFile(err)};
+        std::filesystem::remove(out);
+        std::filesystem::remove(err);
+        return result;
+    }
     // Runs the tool and expects it to succeed; its output.
     std::string Ok(const std::vector<std::string>& args) {
         ToolResult result = Run(args);
@@ -177,13 +202,25 @@ protected:
         EXPECT_EQ(Ok(wait), pid);
     }
     // A mount command that keeps running; its output file.
-    std::filesystem::path StartMount(const std::vector<std::string>& args) {
+    std::filesystem::path StartMount(const std::vector<std::string>& args,
+                                     const std::filesystem::path& root = {}) {
         std::filesystem::path out = m_root.Path() / ("mount-" + std::to_string(++m_runs) + ".out");
         std::vector<std::string> all{"mount"};
         all.insert(all.end(), args.begin(), args.end());
-        m_tools.push_back(Spawn(all, out, m_root.Path() / ("mount-" + std::to_string(m_runs) + ".err")));
+        m_tools.push_back(
+            Spawn(all, out, m_root.Path() / ("mount-" + std::to_string(m_runs) + ".err"), root));
         return out;
     }
+    // Starts a mount command and waits until it holds its folder; false (with a failure) when it does not.
+    bool Mounted(const std::vector<std::string>& args, const std::filesystem::path& root = {}) {
+        const std::filesystem::path out = StartMount(args, root);
+        const bool mounted = WaitFor([&] { return ReadFile(out).find("mounted") != std::string::npos; });
+        EXPECT_TRUE(mounted) << ReadFile(out)
+                             << ReadFile(m_root.Path() / ("mount-" + std::to_string(m_runs) + ".err"));
+        return mounted;
+    }
+    // Whether the last mount command started still runs.
+    bool MountCommandAlive() { return ::waitpid(m_tools.back(), nullptr, WNOHANG) == 0; }
     static void SetDefault(HKEY root, const std::u16string& key, const std::u16string& text) {
         HKEY handle = nullptr;
         ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, 0, nullptr, &handle, nullptr),
@@ -493,6 +530,184 @@ TEST_F(DeviceToolTest, ARecordLeftByAKilledMountCommandNeverSignalsTheProcessTha
     EXPECT_EQ(::waitpid(other, nullptr, WNOHANG), 0) << "the other process was signalled";
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
+}
+
+// --- The container's host file: a small disk, a second device root, a file deleted or cut short -------
+
+// A tmpfs of that many megabytes mounted at a new folder for the test's length; !Ready() where this
+// process may not mount one.
+class SmallDisk {
+public:
+    SmallDisk(const std::filesystem::path& folder, int megabytes) : m_folder(folder) {
+        std::filesystem::create_directories(folder);
+        const std::string options = "size=" + std::to_string(megabytes) + "m";
+        m_ready = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (!m_ready)
+            return;
+        // A mount command that a failing test left holds its container until the fixture ends it.
+        if (!WaitFor([&] { return ::umount(m_folder.c_str()) == 0 || errno != EBUSY; },
+                     std::chrono::seconds(5)))
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Ready() const { return m_ready; }
+    std::filesystem::path operator/(const std::string& name) const { return m_folder / name; }
+    // Another program fills what is left of the disk.
+    void Fill(const std::string& name) const {
+        fat::test::ToolResult dd =
+            fat::test::RunTool("dd if=/dev/zero of=" + fat::test::Quote(m_folder / name) + " bs=64K");
+        EXPECT_NE(dd.output.find("No space left"), std::string::npos) << dd.output;
+    }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_ready = false;
+};
+
+// Writes the bytes into a new host file and syncs it, as a careful host program does: 0, or the errno of
+// the first call that failed.
+int WriteAndSync(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (size_t done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, std::min<size_t>(bytes.size() - done, 1 << 20));
+        if (n < 0)
+            error = errno;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+// fsck.fat -n on the decrypted volume of a container the tool made with that password.
+fat::test::ToolResult CheckContainer(const std::filesystem::path& container, const std::u16string& password,
+                                     const std::filesystem::path& image) {
+    const storagetest::DataKey key = storagetest::KeyOf(password);
+    storagetest::DecryptContainer(container, key, image);
+    return fat::test::CheckVolume(image, storagetest::GeometryOf(container, key).location);
+}
+
+TEST_F(DeviceToolTest, ACreateReservesTheWholeContainerOrIsRefusedAsDiskFull) {
+    SmallDisk disk(m_root.Path() / "store" / "Small", 40);
+    if (!disk.Ready())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+    ToolResult big = RunToEnd(
+        {"mount", "--create", "100M", "\\Small\\big.fvc", "--password", "password1", "--folder", "Big"});
+    EXPECT_EQ(big.exitCode, 1) << big.out;
+    EXPECT_NE(big.err.find("disk full"), std::string::npos) << big.err;
+    EXPECT_FALSE(std::filesystem::exists(disk / "big.fvc"));
+
+    ASSERT_TRUE(
+        Mounted({"--create", "16M", "\\Small\\fits.fvc", "--password", "password1", "--folder", "Fits"}));
+    struct stat st {};
+    ASSERT_EQ(::stat((disk / "fits.fvc").c_str(), &st), 0);
+    EXPECT_GE(static_cast<uint64_t>(st.st_blocks) * 512, 16u << 20) << "every block is the container's";
+    EXPECT_EQ(Ok({"unmount", "Fits"}), "unmounted \\Fits\n");
+}
+
+TEST_F(DeviceToolTest, AHostDiskFilledUnderAMountedContainerFailsTheWriterNotTheMount) {
+    SmallDisk disk(m_root.Path() / "store" / "Small", 40);
+    if (!disk.Ready())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+    ASSERT_TRUE(
+        Mounted({"--create", "16M", "\\Small\\c.fvc", "--password", "password1", "--folder", "Safe"}));
+    const std::filesystem::path folder = m_root.Path() / "store" / "Safe";
+    if (!std::filesystem::is_directory(folder) || ::access((folder / ".").c_str(), W_OK) != 0)
+        GTEST_SKIP() << "the folder cannot be shared here";
+    const std::vector<uint8_t> kept = fat::test::PatternBytes(1 << 20, 7);
+    ASSERT_EQ(WriteAndSync(folder / "kept.bin", kept), 0);
+
+    // Another program takes every free block of the host disk: the container's own are reserved.
+    disk.Fill("filler1");
+    EXPECT_EQ(WriteAndSync(folder / "more.bin", fat::test::PatternBytes(2 << 20, 8)), 0);
+    // It cuts blocks out of the container's second half and takes those too: a write there finds no room
+    // on the host.
+    fat::test::ToolResult punch =
+        fat::test::RunTool("fallocate -p -o 8MiB -l 7MiB " + fat::test::Quote(disk / "c.fvc") + " 2>&1");
+    ASSERT_EQ(punch.exitCode, 0) << punch.output;
+    disk.Fill("filler2");
+    const int error = WriteAndSync(folder / "lost.bin", fat::test::PatternBytes(10 << 20, 9));
+    EXPECT_TRUE(error == ENOSPC || error == EIO) << std::strerror(error);
+    EXPECT_TRUE(MountCommandAlive());
+    EXPECT_EQ(fat::test::ReadHostFile(folder / "kept.bin"), kept);
+    EXPECT_EQ(Ok({"unmount", "Safe"}), "unmounted \\Safe\n");
+
+    // A container with blocks missing is not mounted on a full disk, and stays as it was.
+    const std::vector<uint8_t> before = fat::test::ReadHostFile(disk / "c.fvc");
+    ToolResult full = RunToEnd({"mount", "--open", "\\Small\\c.fvc", "--password", "password1"});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("disk full"), std::string::npos) << full.err;
+    EXPECT_EQ(fat::test::ReadHostFile(disk / "c.fvc"), before);
+
+    std::filesystem::remove(disk / "filler1");
+    std::filesystem::remove(disk / "filler2");
+    ASSERT_TRUE(Mounted({"--open", "\\Small\\c.fvc", "--password", "password1"}));
+    EXPECT_EQ(fat::test::ReadHostFile(folder / "kept.bin"), kept);
+    EXPECT_EQ(Ok({"unmount", "Safe"}), "unmounted \\Safe\n");
+    fat::test::ToolResult fsck = CheckContainer(disk / "c.fvc", u"password1", m_root.Path() / "plain.img");
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+}
+
+TEST_F(DeviceToolTest, AContainerMountedInOneDeviceRootIsInUseForEveryOther) {
+    ASSERT_TRUE(Mounted({"--create", "1M", "\\a.fvc", "--password", "password1", "--folder", "A"}));
+    testing_support::TemporaryDeviceRoot other;
+    Install(TOOL_TEST_MANIFEST);
+    kernel::SetDeviceRoot(m_root.Path());
+    const std::filesystem::path container = m_root.Path() / "store" / "a.fvc";
+    std::filesystem::create_hard_link(container, other.Path() / "store" / "linked.fvc");
+    std::filesystem::create_symlink(container, other.Path() / "store" / "named.fvc");
+    for (const char* name : {"\\linked.fvc", "\\named.fvc"}) {
+        ToolResult second =
+            RunToEnd({"mount", "--open", name, "--password", "password1", "--folder", "B"}, other.Path());
+        EXPECT_EQ(second.exitCode, 1) << name << ": " << second.out;
+        EXPECT_NE(second.err.find("in use"), std::string::npos) << name << ": " << second.err;
+        EXPECT_NE(second.err.find("(error 32)"), std::string::npos) << name << ": " << second.err;
+    }
+    EXPECT_EQ(Ok({"unmount", "A"}), "unmounted \\A\n");
+    // Once the first root lets it go, the other mounts it.
+    ASSERT_TRUE(
+        Mounted({"--open", "\\linked.fvc", "--password", "password1", "--folder", "B"}, other.Path()));
+    EXPECT_EQ(RunToEnd({"unmount", "B"}, other.Path()).exitCode, 0);
+}
+
+TEST_F(DeviceToolTest, AContainerDeletedOrCutShortWhileMountedIsReportedBySyncAndUnmount) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> damage;
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::filesystem::path& file) { std::filesystem::remove(file); }},
+        {"cut to 0 bytes", [](const std::filesystem::path& file) { std::filesystem::resize_file(file, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Mounted({"--create", "1M", "\\d.fvc", "--password", "password1", "--folder", "D"}));
+        const std::filesystem::path folder = m_root.Path() / "store" / "D";
+        if (!std::filesystem::is_directory(folder) || ::access((folder / ".").c_str(), W_OK) != 0)
+            GTEST_SKIP() << "the folder cannot be shared here";
+        ASSERT_EQ(WriteAndSync(folder / "before.txt", fat::test::PatternBytes(5000, 1)), 0);
+        c.damage(m_root.Path() / "store" / "d.fvc");
+        const int error = WriteAndSync(folder / "after.txt", fat::test::PatternBytes(5000, 2));
+        EXPECT_TRUE(error == EIO || error == ENOSPC) << std::strerror(error);
+        EXPECT_TRUE(MountCommandAlive());
+        ToolResult unmount = Run({"unmount", "D"});
+        EXPECT_EQ(unmount.exitCode, 1) << unmount.out;
+        EXPECT_NE(unmount.err.find("was deleted or cut short on the host"), std::string::npos) << unmount.err;
+        int status = 0;
+        ASSERT_EQ(::waitpid(m_tools.back(), &status, 0), m_tools.back());
+        m_tools.pop_back();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        std::filesystem::remove(m_root.Path() / "store" / "d.fvc");
+    }
 }
 
 } // namespace

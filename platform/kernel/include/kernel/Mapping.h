@@ -3,7 +3,9 @@
 // every other view and reader of it). A mapping keeps its file open, and usable, after the file's handle
 // is closed; a view keeps its mapping after the mapping's handle is closed. While a mapping exists its
 // file cannot be cut below the mapping's size (ERROR_USER_MAPPED_FILE). Files of mounted volumes cannot
-// be mapped (ERROR_NOT_SUPPORTED).
+// be mapped (ERROR_NOT_SUPPORTED). A writable mapping holds its file's storage, as the handheld's files
+// always do: its blocks are reserved on the host when it is made, so a full host disk refuses the mapping
+// (ERROR_DISK_FULL) instead of failing a later write into the view.
 
 #include <cstddef>
 
@@ -26,8 +28,9 @@ HANDLE CreateFileForMappingW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareM
                              DWORD flagsAndAttributes, HANDLE templateFile);
 // protect is PAGE_READONLY (needs GENERIC_READ) or PAGE_READWRITE (needs GENERIC_READ and GENERIC_WRITE).
 // A size of 0 maps the whole file (ERROR_FILE_INVALID for an empty one); a larger size grows the file
-// with zeros (PAGE_READWRITE only). Named mappings and mappings without a file are not supported.
-// Returns NULL on failure.
+// with zeros (PAGE_READWRITE only). PAGE_READWRITE reserves the host blocks of the mapping's whole size;
+// ERROR_DISK_FULL when the host cannot hold them, and the file keeps its size. Named mappings and
+// mappings without a file are not supported. Returns NULL on failure.
 HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect, DWORD maximumSizeHigh,
                           DWORD maximumSizeLow, LPCWSTR name);
 // desiredAccess: FILE_MAP_READ, FILE_MAP_WRITE or FILE_MAP_ALL_ACCESS; the offset a multiple of
@@ -35,7 +38,9 @@ HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD pro
 LPVOID MapViewOfFile(HANDLE fileMappingObject, DWORD desiredAccess, DWORD fileOffsetHigh, DWORD fileOffsetLow,
                      SIZE_T numberOfBytesToMap);
 // Writes the pages of [baseAddress, baseAddress + length) back to the file and waits for it; the range
-// lies in one view (length 0: to the view's end). ERROR_INVALID_ADDRESS outside every view.
+// lies in one view (length 0: to the view's end). ERROR_INVALID_ADDRESS outside every view;
+// ERROR_FILE_INVALID when the file has lost its last name or been cut short below the view on the host
+// (by another program): what the view holds then reaches no file that anyone can open.
 BOOL FlushViewOfFile(LPCVOID baseAddress, SIZE_T numberOfBytesToFlush);
 // baseAddress is what MapViewOfFile returned; ERROR_INVALID_ADDRESS otherwise.
 BOOL UnmapViewOfFile(LPCVOID baseAddress);
@@ -46,4 +51,13 @@ size_t OpenViewCount();
 // How many times FlushViewOfFile wrote a view back in this process, for tests that check that a flush
 // reached it.
 size_t ViewFlushCount();
+
+// Runs access(context), which reads or writes mapped views, as the handheld's exception handler around
+// view access does: a page of a view that the host cannot bring in or write (its file cut short below it
+// by another program, no room on the host disk for it, a host I/O error) stops the access where it
+// faulted, and the call returns the error instead of the process dying: ERROR_FILE_INVALID (the file is
+// shorter than the view), ERROR_DISK_FULL (the host disk has no room), else ERROR_GEN_FAILURE. The access
+// may leave its work half done; it must own nothing that needs to be destroyed (it is left by a jump).
+// ERROR_SUCCESS when it ran to its end. No system call is made unless the access faults.
+DWORD GuardViewAccess(void (*access)(void* context), void* context);
 } // namespace kernel

@@ -1,6 +1,10 @@
 // File mappings: views that reach the file, growth, lifetimes and refusals.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "FilesTestSupport.h"
@@ -57,6 +61,11 @@ TEST_F(Mappings, AMappingLargerThanTheFileGrowsItWithZeros) {
     DWORD high = 9;
     EXPECT_EQ(GetFileSize(file.Get(), &high), 100000u);
     EXPECT_EQ(high, 0u);
+    // The host holds every block of it, so no write into the view can find its disk full.
+    DWORD error = 0;
+    struct stat st {};
+    ASSERT_EQ(::stat(kernel::DeviceToHostPath(u"\\small.bin", &error)->c_str(), &st), 0);
+    EXPECT_GE(static_cast<ULONGLONG>(st.st_blocks) * 512, 100000u);
     auto* view = static_cast<const char*>(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(std::string(view, 3), "abc");
@@ -135,6 +144,42 @@ TEST_F(Mappings, AMappedFileIsNotCutBelowTheMapping) {
     mapping.Reset();
     ASSERT_EQ(SetFilePointer(file.Get(), 100, nullptr, FILE_BEGIN), 100u);
     EXPECT_TRUE(SetEndOfFile(file.Get()));
+}
+
+// What another program does to a mapped file on the host: the access that meets it and the flush fail
+// with an error, and the process lives on.
+TEST_F(Mappings, AFileCutShortOrDeletedOnTheHostFailsTheAccessAndTheFlush) {
+    kernel::ScopedHandle file(
+        OpenForMapping(u"\\cut.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW));
+    kernel::ScopedHandle mapping(
+        CreateFileMappingW(file.Get(), nullptr, PAGE_READWRITE, 0, 3 * 65536, nullptr));
+    ASSERT_TRUE(mapping.IsOpen());
+    auto* view = static_cast<char*>(MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    struct Access {
+        char* at;
+        static void Write(void* context) { *static_cast<Access*>(context)->at = 'w'; }
+    };
+    Access last{view + 3 * 65536 - 1};
+    EXPECT_EQ(kernel::GuardViewAccess(Access::Write, &last), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(FlushViewOfFile(view, 0));
+
+    DWORD error = 0;
+    const std::filesystem::path host = *kernel::DeviceToHostPath(u"\\cut.bin", &error);
+    ASSERT_EQ(::truncate(host.c_str(), 65536), 0);
+    EXPECT_EQ(kernel::GuardViewAccess(Access::Write, &last), static_cast<DWORD>(ERROR_FILE_INVALID));
+    Access first{view + 10};
+    EXPECT_EQ(kernel::GuardViewAccess(Access::Write, &first), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_FALSE(FlushViewOfFile(view, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_INVALID));
+    EXPECT_TRUE(FlushViewOfFile(view, 4096)) << "the part the file still holds is written back";
+
+    ASSERT_EQ(::truncate(host.c_str(), 3 * 65536), 0);
+    EXPECT_TRUE(FlushViewOfFile(view, 0));
+    ASSERT_EQ(::unlink(host.c_str()), 0);
+    EXPECT_FALSE(FlushViewOfFile(view, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_INVALID));
+    EXPECT_TRUE(UnmapViewOfFile(view));
 }
 
 TEST_F(Mappings, RefusalsGiveErrorCodes) {
