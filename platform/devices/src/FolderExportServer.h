@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "FolderExport.h"
+#include "FolderExportCache.h"
 
 namespace devices {
 
@@ -43,6 +44,7 @@ public:
     }
 
     const std::filesystem::path& Host() const { return m_host; }
+    const std::shared_ptr<HostCaches>& Caches() const { return m_caches; }
     size_t OpenFiles() {
         std::lock_guard guard(m_filesLock);
         return m_files.size();
@@ -106,6 +108,7 @@ private:
         bool writes = false;
         pid_t opener = 0;                // the thread that opened it
         std::atomic<bool> closed{false}; // closed by that thread since its last use
+        std::string ownPath;             // opened by another name for writing: the entry's own path
     };
 
     // What a call answers for a host name that the device cannot hold: it refuses the name (EINVAL), or,
@@ -136,11 +139,15 @@ private:
     static OpenFile* FileOf(fuse_file_info* info) { return reinterpret_cast<OpenFile*>(info->fh); }
     void AwaitFolderReleases();
     bool TryUnmount();
+    // After a change through another name than the entry's own path: the kernel forgets what it holds of
+    // that path.
+    void ChangedBy(const char* path, const PathComponents& components);
     void Finish();
 
     std::filesystem::path m_host;
     size_t m_folderUnits; // the mount folder's device path, counted against MAX_PATH
     std::shared_ptr<kernel::Volume> m_volume;
+    std::shared_ptr<HostCaches> m_caches;
     uid_t m_uid = ::getuid(); // the owner of every entry
     gid_t m_gid = ::getgid();
     std::atomic<unsigned> m_asideCounter{0};
