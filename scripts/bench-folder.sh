@@ -2,12 +2,14 @@
 # The whole road a user's files take, measured beside gocryptfs on the same disk in the same run: a
 # container made and mounted by the device tool, and a gocryptfs folder.
 #
-#   scripts/bench-folder.sh [MB] [FILES]      (defaults: 200 MB, 2000 files)
+#   scripts/bench-folder.sh [MB] [FILES] [ROUNDS]      (defaults: 200 MB, 2000 files, 3 rounds)
 #
 # For each folder: one file of MB MiB written with dd bs=1M conv=fsync; both folders unmounted and
 # mounted again (and the host's caches dropped when run as root); the file read back; FILES files of
-# 4 KiB written (then synced), the folders remounted, `ls -l` of them, and every file read. It prints
-# each figure and ours / gocryptfs as speed ratios (above 1: ours is faster).
+# 4 KiB written (then synced), the folders remounted, `ls -l` of them, and every file read. The large
+# file is also written and read as a plain host file on the same disk. Each round prints its figures
+# and the ratios gocryptfs time / ours (above 1: ours is faster) and ours against the plain file; the
+# last table gives the median of each ratio over the rounds.
 #
 # gocryptfs (Debian's package) is installed here when missing; it is the reference only. Everything
 # lives in bench-folder under BENCH_DIR (default: the repository's build folder), removed at the end.
@@ -17,6 +19,7 @@ export LC_ALL=C
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 megabytes="${1:-200}"
 files="${2:-2000}"
+rounds="${3:-3}"
 password="bench-folder-password"
 work="${BENCH_DIR:-$root/build}/bench-folder"
 tool="$root/build/platform/tools/device/ferrovane-device"
@@ -24,6 +27,7 @@ export DEVICE_ROOT="$work/device"
 ours="$DEVICE_ROOT/store/Bench"
 cipher="$work/gocryptfs-cipher"
 theirs="$work/gocryptfs-plain"
+plain="$work/plain"
 mount_pid=""
 
 say() { printf '%s\n' "$*" >&2; }
@@ -113,9 +117,7 @@ mount_theirs() {
 
 drop_caches() {
     sync
-    if [[ -w /proc/sys/vm/drop_caches ]]; then
-        echo 3 >/proc/sys/vm/drop_caches
-    fi
+    echo 3 2>/dev/null >/proc/sys/vm/drop_caches || true
 }
 
 remount_both() {
@@ -152,42 +154,76 @@ build
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 cleanup
-mkdir -p "$DEVICE_ROOT" "$cipher" "$theirs"
+mkdir -p "$DEVICE_ROOT" "$cipher" "$theirs" "$plain"
 "$tool" install >/dev/null
 gocryptfs -q -init -extpass "echo $password" "$cipher" >/dev/null
 # Room for the big file, the small files (a cluster each) and the file system itself.
 mount_ours "$((megabytes + files * 32 / 1024 + 64))M"
 mount_theirs
-[[ -w /proc/sys/vm/drop_caches ]] && caches="dropped before each read" ||
-    caches="not dropped (needs root): reads after a remount may come from the host's cache"
+if [[ -w /proc/sys/vm/drop_caches ]] && echo 3 2>/dev/null >/proc/sys/vm/drop_caches; then
+    caches="dropped before each read"
+else
+    caches="not dropped (not permitted here): reads after a remount may come from the host's cache"
+fi
 say "Work folder $work; host caches $caches"
 
 declare -A t
-for side in ours theirs; do
-    t[$side.write]="$(timed write_big "${!side}")"
-done
-remount_both
-for side in ours theirs; do
-    t[$side.read]="$(timed read_big "${!side}")"
-    rm "${!side}/big"
-    mkdir "${!side}/small"
-    t[$side.smallwrite]="$(timed write_small "${!side}")"
-done
-remount_both
-for side in ours theirs; do
-    t[$side.list]="$(timed list_small "${!side}")"
-    t[$side.smallread]="$(timed read_small "${!side}")"
-done
+ratios="$work/ratios"
+round() {
+    for side in ours theirs plain; do
+        t[$side.write]="$(timed write_big "${!side}")"
+    done
+    remount_both
+    for side in ours theirs plain; do
+        t[$side.read]="$(timed read_big "${!side}")"
+        rm "${!side}/big"
+    done
+    for side in ours theirs; do
+        mkdir "${!side}/small"
+        t[$side.smallwrite]="$(timed write_small "${!side}")"
+    done
+    remount_both
+    for side in ours theirs; do
+        t[$side.list]="$(timed list_small "${!side}")"
+        t[$side.smallread]="$(timed read_small "${!side}")"
+        rm -r "${!side}/small"
+    done
 
-awk -v mb="$megabytes" -v n="$files" \
-    -v ow="${t[ours.write]}" -v gw="${t[theirs.write]}" -v or="${t[ours.read]}" -v gr="${t[theirs.read]}" \
-    -v osw="${t[ours.smallwrite]}" -v gsw="${t[theirs.smallwrite]}" \
-    -v ol="${t[ours.list]}" -v gl="${t[theirs.list]}" \
-    -v osr="${t[ours.smallread]}" -v gsr="${t[theirs.smallread]}" 'BEGIN {
-    printf "%-36s %12s %12s %8s\n", "", "Ferrovane", "gocryptfs", "ratio"
-    printf "%-36s %8.1f MiB/s %6.1f MiB/s %7.2fx\n", "write " mb " MiB (dd, fsync)", mb / ow, mb / gw, gw / ow
-    printf "%-36s %8.1f MiB/s %6.1f MiB/s %7.2fx\n", "read " mb " MiB after a remount", mb / or, mb / gr, gr / or
-    printf "%-36s %10.3f s %10.3f s %7.2fx\n", "write " n " files of 4 KiB", osw, gsw, gsw / osw
-    printf "%-36s %10.3f s %10.3f s %7.2fx\n", "ls -l of " n " files after a remount", ol, gl, gl / ol
-    printf "%-36s %10.3f s %10.3f s %7.2fx\n", "read " n " files", osr, gsr, gsr / osr
-}'
+    awk -v mb="$megabytes" -v n="$files" -v out="$ratios" \
+        -v ow="${t[ours.write]}" -v gw="${t[theirs.write]}" -v pw="${t[plain.write]}" \
+        -v or="${t[ours.read]}" -v gr="${t[theirs.read]}" -v pr="${t[plain.read]}" \
+        -v osw="${t[ours.smallwrite]}" -v gsw="${t[theirs.smallwrite]}" \
+        -v ol="${t[ours.list]}" -v gl="${t[theirs.list]}" \
+        -v osr="${t[ours.smallread]}" -v gsr="${t[theirs.smallread]}" 'BEGIN {
+        printf "%-36s %12s %12s %12s %8s %8s\n", "", "Ferrovane", "gocryptfs", "plain file", "ratio", "/plain"
+        printf "%-36s %6.1f MiB/s %6.1f MiB/s %6.1f MiB/s %7.2fx %7.2fx\n", "write " mb " MiB (dd, fsync)", mb / ow, mb / gw, mb / pw, gw / ow, pw / ow
+        printf "%-36s %6.1f MiB/s %6.1f MiB/s %6.1f MiB/s %7.2fx %7.2fx\n", "read " mb " MiB after a remount", mb / or, mb / gr, mb / pr, gr / or, pr / or
+        printf "%-36s %10.3f s %10.3f s %12s %7.2fx\n", "write " n " files of 4 KiB", osw, gsw, "", gsw / osw
+        printf "%-36s %10.3f s %10.3f s %12s %7.2fx\n", "ls -l of " n " files after a remount", ol, gl, "", gl / ol
+        printf "%-36s %10.3f s %10.3f s %12s %7.2fx\n", "read " n " files", osr, gsr, "", gsr / osr
+        printf "%f %f %f %f %f %f %f\n", gw / ow, gr / or, gsw / osw, gl / ol, gsr / osr, pw / ow, pr / or >> out
+    }'
+}
+
+: >"$ratios"
+for ((r = 1; r <= rounds; ++r)); do
+    say "Round $r of $rounds"
+    round
+done
+# The median of each column over the rounds.
+awk -v mb="$megabytes" -v n="$files" -v rounds="$rounds" '
+function median(c,    i, j, v, k, tmp) {
+    for (i = 1; i <= NR; ++i) v[i] = col[i, c]
+    for (i = 1; i <= NR; ++i) for (j = i + 1; j <= NR; ++j) if (v[j] < v[i]) { tmp = v[i]; v[i] = v[j]; v[j] = tmp }
+    k = int((NR + 1) / 2)
+    return NR % 2 ? v[k] : (v[k] + v[k + 1]) / 2
+}
+{ for (c = 1; c <= 7; ++c) col[NR, c] = $c }
+END {
+    printf "\nmedian of %d rounds (gocryptfs time / ours; plain file time / ours)\n", NR
+    printf "%-36s %7.2fx %7.2fx\n", "write " mb " MiB (dd, fsync)", median(1), median(6)
+    printf "%-36s %7.2fx %7.2fx\n", "read " mb " MiB after a remount", median(2), median(7)
+    printf "%-36s %7.2fx\n", "write " n " files of 4 KiB", median(3)
+    printf "%-36s %7.2fx\n", "ls -l of " n " files after a remount", median(4)
+    printf "%-36s %7.2fx\n", "read " n " files", median(5)
+}' "$ratios"

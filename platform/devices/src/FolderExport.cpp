@@ -144,6 +144,14 @@ bool FolderExport::Server::Mount(bool readOnly, std::string* whyNot) {
         m_fuse = nullptr;
         return false;
     }
+    m_caches = std::make_shared<HostCaches>(m_host, m_volume);
+    if (!m_caches->Attach(m_fuse)) {
+        *whyNot = "FUSE refused the session's traffic: " + log.Text();
+        fuse_unmount(m_fuse);
+        fuse_destroy(m_fuse);
+        m_fuse = nullptr;
+        return false;
+    }
     try {
         m_loop = std::thread([this] {
             fuse_loop_config* config = fuse_loop_cfg_create();
@@ -211,6 +219,7 @@ void FolderExport::Server::Finish() {
         m_files.clear();
         m_hidden.clear();
     }
+    m_caches->Detach();
     fuse_destroy(m_fuse);
     m_fuse = nullptr;
     m_mounted = false;
@@ -260,6 +269,10 @@ const std::filesystem::path& FolderExport::HostFolder() const {
 
 size_t FolderExport::OpenFiles() const {
     return m_server->OpenFiles();
+}
+
+std::shared_ptr<HostCaches> FolderExport::Caches() const {
+    return m_server->Caches();
 }
 
 std::string ExportUnavailableReason() {

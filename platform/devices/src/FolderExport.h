@@ -38,6 +38,8 @@
 
 namespace devices {
 
+class HostCaches;
+
 enum class ExportStop {
     Stopped, // the folder is unmounted and removed
     Busy,    // host programs still hold the folder; it is served as before
@@ -61,6 +63,8 @@ public:
     const std::filesystem::path& HostFolder() const;
     // Files host programs hold open through the folder.
     size_t OpenFiles() const;
+    // What the kernel keeps of the folder, to be told of changes made other than through it.
+    std::shared_ptr<HostCaches> Caches() const;
 
     class Server;
 

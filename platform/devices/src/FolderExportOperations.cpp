@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FolderExportNames.h"
+#include "FolderExportWire.h"
 #include "crt/Utf8.h"
 #include "kernel/Errors.h"
 #include "kernel/Files.h"
@@ -48,16 +49,19 @@ int Guarded(Call call) noexcept {
     }
 }
 
+constexpr double kCacheSeconds = 60;
+
 FolderExport::Server& Self() {
     return *static_cast<FolderExport::Server*>(fuse_get_context()->private_data);
 }
 
 void* OnInit(fuse_conn_info* connection, fuse_config* config) {
-    // The mounting process changes files through its own mount table, behind the kernel's back: nothing
-    // the kernel learns about names and attributes is kept, and an open reads the file anew.
-    config->entry_timeout = 0;
+    // The kernel keeps names and attributes; what changes them other than through the folder tells it
+    // what to forget (FolderExportCache.h). A missing name is asked for again, as the mounting process
+    // may have made it since.
+    config->entry_timeout = kCacheSeconds;
     config->negative_timeout = 0;
-    config->attr_timeout = 0;
+    config->attr_timeout = kCacheSeconds;
     config->kernel_cache = 0;
     config->auto_cache = 0;
     // A file the host deletes (or renames over) while it holds it open keeps a name in libfuse until its
@@ -257,8 +261,16 @@ int FolderExport::Server::GetAttr(const char* path, struct stat* st) {
         if (DWORD error = Lookup(components, &entry); error != ERROR_SUCCESS)
             return -ErrnoOf(error);
         Fill(entry, st);
+        // Another name of the entry would be one more for the kernel to forget: it keeps none.
+        if (m_caches->OwnPath(components) != path)
+            AnswerUncached();
         return 0;
     });
+}
+
+void FolderExport::Server::ChangedBy(const char* path, const PathComponents& components) {
+    if (std::string own = m_caches->OwnPath(components); own != path)
+        m_caches->Changed(own);
 }
 
 int FolderExport::Server::ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill) {
@@ -285,15 +297,10 @@ int FolderExport::Server::ReadDir(const char* path, void* buffer, fuse_fill_dir_
     });
 }
 
-int FolderExport::Server::OnEntry(const char* path, int errnoAtRoot,
-                                  DWORD (kernel::Volume::*call)(const PathComponents&)) {
-    return OnPath(path, BadName::Refused, -errnoAtRoot, [&](const PathComponents& components) {
-        return -ErrnoOf(((*m_volume).*call)(components));
-    });
-}
-
 int FolderExport::Server::MakeDirectory(const char* path) {
-    return OnEntry(path, EEXIST, &kernel::Volume::CreateDirectory);
+    return OnPath(path, BadName::Refused, -EEXIST, [&](const PathComponents& components) {
+        return -ErrnoOf(m_volume->CreateDirectory(components));
+    });
 }
 
 int FolderExport::Server::Unlink(const char* path) {
@@ -307,14 +314,22 @@ int FolderExport::Server::Unlink(const char* path) {
             return 0;
         }
     }
-    return OnPath(path, BadName::Refused, -EISDIR, [&](const PathComponents& components) {
-        return -ErrnoOf(Remove(components, &kernel::Volume::Unlink));
-    });
+    return RemoveEntry(path, EISDIR, &kernel::Volume::Unlink);
 }
 
 int FolderExport::Server::RemoveDirectory(const char* path) {
-    return OnPath(path, BadName::Refused, -EBUSY, [&](const PathComponents& components) {
-        return -ErrnoOf(Remove(components, &kernel::Volume::RemoveDirectory));
+    return RemoveEntry(path, EBUSY, &kernel::Volume::RemoveDirectory);
+}
+
+int FolderExport::Server::RemoveEntry(const char* path, int errnoAtRoot,
+                                      DWORD (kernel::Volume::*remove)(const PathComponents&)) {
+    return OnPath(path, BadName::Refused, -errnoAtRoot, [&](const PathComponents& components) {
+        const std::string own = m_caches->OwnPath(components);
+        const int result = -ErrnoOf(Remove(components, remove));
+        // Gone by another name: the kernel forgets the own one once this call has let go of its folder.
+        if (result == 0 && own != path)
+            m_caches->GoneLater(own);
+        return result;
     });
 }
 
@@ -345,13 +360,24 @@ int FolderExport::Server::Rename(const char* from, const char* to, unsigned int 
         return OnPath(to, BadName::Refused, kActsOnRoot, [&](const PathComponents& target) {
             if (source.empty() || target.empty())
                 return -EBUSY;
+            const std::string sourceOwn = m_caches->OwnPath(source);
+            const std::string targetOwn = m_caches->OwnPath(target);
+            int result = 0;
             // libfuse hides a file that the host deletes, or renames another over, while it holds it open.
-            if (const std::string hiddenName = HiddenName(to); !hiddenName.empty() && flags == 0)
-                return Hide(source, hiddenName);
-            const DWORD error = m_volume->Rename(source, target);
-            if (error != ERROR_ALREADY_EXISTS || (flags & RENAME_NOREPLACE))
-                return -ErrnoOf(error);
-            return Replace(source, target);
+            if (const std::string hiddenName = HiddenName(to); !hiddenName.empty() && flags == 0) {
+                result = Hide(source, hiddenName);
+            } else {
+                const DWORD error = m_volume->Rename(source, target);
+                result = -ErrnoOf(error);
+                if (error == ERROR_ALREADY_EXISTS && !(flags & RENAME_NOREPLACE))
+                    result = Replace(source, target);
+            }
+            // Names the kernel keeps that this call did not name.
+            if (result == 0 && sourceOwn != from)
+                m_caches->GoneLater(sourceOwn);
+            if (result == 0 && !targetOwn.empty() && targetOwn != to)
+                m_caches->GoneLater(targetOwn);
+            return result;
         });
     });
 }
@@ -408,7 +434,9 @@ int FolderExport::Server::Chmod(const char* path, mode_t mode) {
                                   : stored | FILE_ATTRIBUTE_READONLY;
         if (stored == (attributes & kStoredAttributes))
             return 0;
-        return -ErrnoOf(m_volume->SetAttributes(components, stored));
+        const int result = -ErrnoOf(m_volume->SetAttributes(components, stored));
+        ChangedBy(path, components);
+        return result;
     });
 }
 
@@ -446,12 +474,14 @@ int FolderExport::Server::Truncate(const char* path, off_t size, fuse_file_info*
         return -EINVAL;
     return OnPath(path, BadName::Refused, -EISDIR, [&](const PathComponents& components) {
         const ULONGLONG length = static_cast<ULONGLONG>(size);
-        return -ErrnoOf(OnFileForWriting(
+        const int result = -ErrnoOf(OnFileForWriting(
             components, info,
             [](kernel::VolumeFile& file, const void* argument) {
                 return file.SetSize(*static_cast<const ULONGLONG*>(argument));
             },
             &length));
+        ChangedBy(path, components);
+        return result;
     });
 }
 
@@ -477,6 +507,14 @@ int FolderExport::Server::Open(const char* path, fuse_file_info* info, bool crea
         if (create && existed && truncates)
             if (DWORD error = open->file->SetSize(0); error != ERROR_SUCCESS)
                 return -ErrnoOf(error);
+        // The kernel keeps the data of a file opened by its own path; another name's writes make it forget.
+        std::string own = m_caches->OwnPath(components);
+        info->keep_cache = own == path;
+        if (!info->keep_cache && writes) {
+            if (truncates)
+                m_caches->Changed(own);
+            open->ownPath = std::move(own);
+        }
         OpenFile* key = open.get();
         {
             std::lock_guard guard(m_filesLock);
@@ -504,7 +542,7 @@ int FolderExport::Server::Write(fuse_file_info* info, const char* buffer, size_t
     if (offset < 0)
         return -EINVAL;
     const DWORD count = static_cast<DWORD>(std::min<size_t>(size, INT32_MAX));
-    return OnOpenFile(info, [&](kernel::VolumeFile& file) {
+    const int result = OnOpenFile(info, [&](kernel::VolumeFile& file) {
         DWORD done = 0;
         const DWORD error = file.Write(static_cast<ULONGLONG>(offset), buffer, count, &done);
         // A short write tells the writer how far it got; the next one reports the error.
@@ -512,6 +550,9 @@ int FolderExport::Server::Write(fuse_file_info* info, const char* buffer, size_t
             return -ErrnoOf(error);
         return static_cast<int>(done);
     });
+    if (const std::string& own = FileOf(info)->ownPath; !own.empty())
+        m_caches->Changed(own);
+    return result;
 }
 
 int FolderExport::Server::StatFs(struct statvfs* st) {
@@ -569,7 +610,9 @@ int FolderExport::Server::SetXattr(const char* path, const char* name, const cha
                 return -EINVAL;
             const DWORD stored = static_cast<DWORD>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16)) |
                                  (static_cast<DWORD>(bytes[3]) << 24);
-            return -ErrnoOf(m_volume->SetAttributes(components, stored & kStoredAttributes));
+            const int result = -ErrnoOf(m_volume->SetAttributes(components, stored & kStoredAttributes));
+            ChangedBy(path, components);
+            return result;
         }
         if (size != 8)
             return -EINVAL;
@@ -691,7 +734,9 @@ int FolderExport::Server::Utimens(const char* path, const timespec times[2], fus
             return 0;
         }
         // By the path, so that folders and read-only files take them too, as on a host's FAT mount.
-        return -ErrnoOf(m_volume->SetTimes(components, nullptr, given[0], given[1]));
+        const int result = -ErrnoOf(m_volume->SetTimes(components, nullptr, given[0], given[1]));
+        ChangedBy(path, components);
+        return result;
     });
 }
 

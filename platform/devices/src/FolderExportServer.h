@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "FolderExport.h"
+#include "FolderExportCache.h"
 
 namespace devices {
 
@@ -43,6 +44,7 @@ public:
     }
 
     const std::filesystem::path& Host() const { return m_host; }
+    const std::shared_ptr<HostCaches>& Caches() const { return m_caches; }
     size_t OpenFiles() {
         std::lock_guard guard(m_filesLock);
         return m_files.size();
@@ -92,6 +94,7 @@ private:
         std::mutex lock;
         std::unique_ptr<kernel::VolumeFile> file;
         bool writes = false;
+        std::string ownPath; // opened by another name for writing: the entry's own path
     };
 
     // A file removed while the host held it open. libfuse keeps such a file under a name of its own
@@ -113,11 +116,13 @@ private:
     template <typename Call>
     int OnPath(const char* path, BadName badName, std::optional<int> atRoot, Call call) const;
     // A call of the volume on the entry at path; the root is no entry it may act on.
-    int OnEntry(const char* path, int errnoAtRoot, DWORD (kernel::Volume::*call)(const PathComponents&));
     DWORD Lookup(const PathComponents& path, VolumeEntry* entry) const;
     void Fill(const VolumeEntry& entry, struct stat* st) const;
     void FillRoot(struct stat* st);
     int Replace(const PathComponents& source, const PathComponents& target);
+    // Unlink and RemoveDirectory: the entry at path goes, and the kernel forgets its own name too.
+    int RemoveEntry(const char* path, int errnoAtRoot,
+                    DWORD (kernel::Volume::*remove)(const PathComponents&));
     // Deletes a file or removes a folder for the host, whatever its read-only attribute.
     DWORD Remove(const PathComponents& path, DWORD (kernel::Volume::*remove)(const PathComponents&));
     // Takes the file at source out of its folder for the open files the host holds, under libfuse's hidden
@@ -133,11 +138,15 @@ private:
     static OpenFile* FileOf(fuse_file_info* info) { return reinterpret_cast<OpenFile*>(info->fh); }
     void AwaitFolderReleases();
     bool TryUnmount();
+    // After a change through another name than the entry's own path: the kernel forgets what it holds of
+    // that path.
+    void ChangedBy(const char* path, const PathComponents& components);
     void Finish();
 
     std::filesystem::path m_host;
     size_t m_folderUnits; // the mount folder's device path, counted against MAX_PATH
     std::shared_ptr<kernel::Volume> m_volume;
+    std::shared_ptr<HostCaches> m_caches;
     uid_t m_uid = ::getuid(); // the owner of every entry
     gid_t m_gid = ::getgid();
     std::atomic<unsigned> m_asideCounter{0};

@@ -11,6 +11,7 @@
 #include "DriverBlockDevice.h"
 #include "FatVolumeAdapter.h"
 #include "FolderExport.h"
+#include "FolderExportCache.h"
 #include "StorageProfile.h"
 #include "crt/Crt.h"
 #include "fat/Format.h"
@@ -146,7 +147,10 @@ public:
                 name = DiskName(*device);
             if (name.empty())
                 name = kDefaultFolder;
-            const MountPlace place = MountAtFreeName(name, store->volume);
+            // This process's own calls reach the volume through the kernel's mount table; a shared folder's
+            // kernel caches hear of their changes.
+            store->ownCalls = std::make_shared<HostCacheVolume>(store->volume);
+            const MountPlace place = MountAtFreeName(name, store->ownCalls);
             store->folder = place.folder;
             if (store->folder.empty()) {
                 store->volume->Dismount();
@@ -155,6 +159,8 @@ public:
                 store->hostFolder = *place.hostFolder;
                 store->share = FolderExport::Start(*place.hostFolder, store->folder, store->volume,
                                                    store->readOnly, &store->sharingNote);
+                if (store->share)
+                    store->ownCalls->Attach(store->share->Caches());
             } else {
                 store->sharingNote = "the folder's name has no host form";
             }
@@ -181,6 +187,8 @@ public:
             std::lock_guard guard(m_lock);
             std::erase(m_stores, store);
         }
+        if (store->ownCalls)
+            store->ownCalls->Attach(nullptr);
         store->share.reset();
         // The kernel waits for the calls in progress and closes the volume's files; then the engine writes
         // what it still holds through the driver.
@@ -211,7 +219,8 @@ public:
 private:
     struct Store {
         std::shared_ptr<Device> device;
-        std::shared_ptr<FatVolumeAdapter> volume; // null when the disk is not mounted
+        std::shared_ptr<FatVolumeAdapter> volume;  // null when the disk is not mounted
+        std::shared_ptr<HostCacheVolume> ownCalls; // the volume as the kernel's mount table has it
         std::u16string folder;
         std::filesystem::path hostFolder;
         std::unique_ptr<FolderExport> share; // null when only this process sees the folder

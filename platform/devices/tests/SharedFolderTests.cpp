@@ -397,6 +397,62 @@ TEST_F(SharedFolder, AnotherDeviceProcessWorksOnTheFilesThroughThePlatformsCalls
     DismountAndCheck({{"from peer.txt", Bytes(written)}, {"peer folder/moved.txt", Bytes("moved")}});
 }
 
+// The kernel keeps names, attributes and data of the folder; a change through the platform's calls, by
+// either name of an entry, is seen by the very next host command, and a change by the host through one
+// name is seen through the other.
+TEST_F(SharedFolder, ChangesOnEitherSideAreSeenAtOnceThoughTheKernelKeepsWhatItLearnt) {
+    ASSERT_NO_FATAL_FAILURE(OpenShared());
+    const auto append = [](const char16_t* path, const std::string& text) {
+        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+        SetFilePointer(file, 0, nullptr, FILE_END);
+        DWORD done = 0;
+        EXPECT_TRUE(WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr));
+        CloseHandle(file);
+    };
+    const auto host = [&](const std::string& command) {
+        ToolResult result = OnHost(command);
+        EXPECT_EQ(result.exitCode, 0) << command << ": " << result.output;
+        return result.output;
+    };
+    // What the host has learnt of a name: its entry, attributes and data.
+    const std::string look = "stat -c %s $D/'Quarterly Report.txt' $D/QUARTE~1.TXT && cat $D/QUARTE~1.TXT "
+                             "$D/'Quarterly Report.txt' && ls $D/Sub";
+
+    ASSERT_TRUE(CreateDirectoryW(u"\\Encrypted\\Sub", nullptr));
+    ASSERT_TRUE(WriteFileBytes(u"\\Encrypted\\Quarterly Report.txt", Bytes("one")));
+    EXPECT_EQ(host(look), "3\n3\noneone");
+    append(u"\\Encrypted\\QUARTE~1.TXT", "+two");
+    EXPECT_EQ(host(look), "7\n7\none+twoone+two");
+    ASSERT_TRUE(MoveFileW(u"\\Encrypted\\quarte~1.txt", u"\\Encrypted\\SUB\\Moved Report.txt"));
+    EXPECT_EQ(host("test ! -e $D/'Quarterly Report.txt' && test ! -e $D/QUARTE~1.TXT && cat $D/Sub/'Moved "
+                   "Report.txt' $D/Sub/MOVEDR~1.TXT"),
+              "one+twoone+two");
+    ASSERT_TRUE(DeleteFileW(u"\\Encrypted\\sub\\MOVEDR~1.TXT"));
+    // The names are free again: made anew, not opened as the file that was.
+    EXPECT_EQ(host("test ! -e $D/Sub/'Moved Report.txt' && test ! -e $D/Sub/MOVEDR~1.TXT && ls $D/Sub && "
+                   "echo new > $D/Sub/'Moved Report.txt' && cat $D/Sub/MOVEDR~1.TXT"),
+              "new\n");
+    ASSERT_TRUE(RemoveDirectoryW(u"\\Encrypted\\Sub") == FALSE); // not empty
+    ASSERT_TRUE(DeleteFileW(u"\\Encrypted\\Sub\\Moved Report.txt"));
+    ASSERT_TRUE(RemoveDirectoryW(u"\\Encrypted\\Sub"));
+    EXPECT_EQ(host("test ! -e $D/Sub && mkdir $D/Sub && ls -a $D/Sub"), ".\n..\n");
+
+    // The host by one name, then by the other; the platform sees each change too.
+    host("echo first > $D/'Host Notes.txt' && cat $D/'Host Notes.txt' $D/HOSTNO~1.TXT");
+    host("echo second >> $D/HOSTNO~1.TXT");
+    EXPECT_EQ(host("cat $D/'Host Notes.txt'"), "first\nsecond\n");
+    EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\Host Notes.txt"), Bytes("first\nsecond\n"));
+    host("mv $D/HOSTNO~1.TXT $D/Sub/'Host Notes.txt'");
+    EXPECT_EQ(host("test ! -e $D/'Host Notes.txt' && cat $D/Sub/'Host Notes.txt'"), "first\nsecond\n");
+    host("cat $D/Sub/'Host Notes.txt' >/dev/null && rm $D/Sub/HOSTNO~1.TXT");
+    EXPECT_EQ(host("test ! -e $D/Sub/'Host Notes.txt' && echo again > $D/Sub/'Host Notes.txt' && cat "
+                   "$D/Sub/'Host Notes.txt'"),
+              "again\n");
+    EXPECT_EQ(ReadFileBytes(u"\\Encrypted\\Sub\\HOSTNO~1.TXT"), Bytes("again\n"));
+    DismountAndCheck({{"Sub/Host Notes.txt", Bytes("again\n")}});
+}
+
 TEST_F(SharedFolder, TwoContainersAreSharedAtTheirOwnFolders) {
     constexpr char16_t kSecond[] = u"\\My Documents\\second.fvc";
     ASSERT_NO_FATAL_FAILURE(CreateContainer(kSecond, U16(kPassword), u"Encrypted", 1 * kMiB));
