@@ -46,10 +46,17 @@ constexpr std::array<ElementName, 9> kElementNames = {{
 // A control of the element's class that has loaded itself from the element; what the load answered does
 // not matter, the control joins its layer either way.
 template <typename Control, typename... Arguments>
-Control* Made(CXmlElement* element, Arguments... arguments) {
+std::unique_ptr<CWnd> Made(CXmlElement* element, Arguments... arguments) {
     auto control = std::make_unique<Control>();
     control->LoadFromXml(element, arguments...);
-    return control.release();
+    return control;
+}
+
+// Empties the vector last to first, as the things in it were made first to last.
+template <typename Owned>
+void FreeLastToFirst(std::vector<std::unique_ptr<Owned>>& owned) {
+    while (!owned.empty())
+        owned.pop_back();
 }
 
 bool Qualifies(CWnd* control) {
@@ -80,28 +87,27 @@ void CXDialog::CXLayer::Init(LPCWSTR name) {
 void CXDialog::CXLayer::DestroyControls() {
     m_name.Empty();
     while (!m_controls.empty()) {
-        CWnd* control = m_controls.back();
+        const std::unique_ptr<CWnd> control = std::move(m_controls.back());
         m_controls.pop_back();
         if (control->m_hWnd != nullptr)
             control->DestroyWindow();
-        delete control;
     }
 }
 
-int CXDialog::CXLayer::Add(CWnd* control) {
-    m_controls.push_back(control);
+int CXDialog::CXLayer::Add(std::unique_ptr<CWnd> control) {
+    m_controls.push_back(std::move(control));
     return GetCount();
 }
 
 CWnd* CXDialog::CXLayer::GetAt(int index) const {
-    return index >= 0 && index < GetCount() ? m_controls[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < GetCount() ? m_controls[static_cast<size_t>(index)].get() : nullptr;
 }
 
 bool CXDialog::CXLayer::Show(bool show, CWnd* focus) {
     m_visible = show;
     bool holdsFocus = false;
     for (auto it = m_controls.rbegin(); it != m_controls.rend(); ++it) {
-        CWnd* control = *it;
+        CWnd* control = it->get();
         // A control whose load failed has no window to show.
         if (control->m_hWnd != nullptr)
             control->ShowWindow(show ? SW_SHOW : SW_HIDE);
@@ -221,21 +227,21 @@ void CXDialog::SetBackgroundColor(COLORREF color) {
 int CXDialog::AddBackgroundBitmap(LPCWSTR path) {
     auto bitmap = std::make_unique<CXBitmap>();
     bitmap->LoadFromFile(path, 1, false);
-    m_backgroundBitmaps.push_back(bitmap.release());
+    m_backgroundBitmaps.push_back(std::move(bitmap));
     return GetBackgroundBitmapCount();
 }
 
 int CXDialog::AddBackgroundBitmap(UINT resourceId, bool plainLoader) {
     auto bitmap = std::make_unique<CXBitmap>();
     bitmap->LoadFromResource(AfxGetInstanceHandle(), resourceId, 1, false, plainLoader);
-    m_backgroundBitmaps.push_back(bitmap.release());
+    m_backgroundBitmaps.push_back(std::move(bitmap));
     return GetBackgroundBitmapCount();
 }
 
 bool CXDialog::SelectBackgroundBitmap(int index) {
     if (index < 0 || index >= GetBackgroundBitmapCount())
         return false;
-    CXBitmap* bitmap = m_backgroundBitmaps[static_cast<size_t>(index)];
+    CXBitmap* bitmap = m_backgroundBitmaps[static_cast<size_t>(index)].get();
     if (bitmap->GetFrameWidth() == 0)
         return false;
     m_currentBitmap = bitmap;
@@ -246,11 +252,8 @@ bool CXDialog::SelectBackgroundBitmap(int index) {
 }
 
 void CXDialog::FreeBackgroundBitmaps() {
-    while (!m_backgroundBitmaps.empty()) {
-        delete m_backgroundBitmaps.back();
-        m_backgroundBitmaps.pop_back();
-    }
     m_currentBitmap = nullptr;
+    FreeLastToFirst(m_backgroundBitmaps);
 }
 
 void CXDialog::ResizeToSkin() {
@@ -266,14 +269,14 @@ void CXDialog::ResizeToSkin() {
 // --- Layers and controls -----------------------------------------------------------------------------------
 
 int CXDialog::AddLayer(LPCWSTR name) {
-    m_layers.push_back(new CXLayer(name));
+    m_layers.push_back(std::make_unique<CXLayer>(name));
     return GetLayerCount();
 }
 
 bool CXDialog::CreateControl(CXmlElement* element, LPCWSTR basePath, int layerIndex) {
     if (layerIndex < 0 || layerIndex >= GetLayerCount() || element == nullptr)
         return false;
-    CWnd* control = nullptr;
+    std::unique_ptr<CWnd> control;
     switch (GetElementType(element->GetName())) {
     case kXmlButton:
         control = Made<CXButton>(element, this, basePath);
@@ -299,19 +302,19 @@ bool CXDialog::CreateControl(CXmlElement* element, LPCWSTR basePath, int layerIn
     default:
         return false;
     }
-    return AddControlToLayer(control, layerIndex);
+    return AddControlToLayer(std::move(control), layerIndex);
 }
 
-bool CXDialog::AddControlToLayer(CWnd* control, int layerIndex) {
+bool CXDialog::AddControlToLayer(std::unique_ptr<CWnd> control, int layerIndex) {
     if (layerIndex < 0 || layerIndex >= GetLayerCount())
         return false;
-    m_layers[static_cast<size_t>(layerIndex)]->Add(control);
-    m_controls.push_back(control);
+    m_controls.push_back(control.get());
+    m_layers[static_cast<size_t>(layerIndex)]->Add(std::move(control));
     return true;
 }
 
 void CXDialog::ShowLayer(LPCWSTR name, bool show) {
-    for (CXLayer* layer : m_layers) {
+    for (const auto& layer : m_layers) {
         if (CString(layer->GetName()).Compare(name) != 0)
             continue;
         const bool wasLocked = m_redrawLocked;
@@ -328,7 +331,7 @@ void CXDialog::ShowLayer(LPCWSTR name, bool show) {
 }
 
 bool CXDialog::IsLayerVisible(LPCWSTR name) const {
-    for (const CXLayer* layer : m_layers) {
+    for (const auto& layer : m_layers) {
         if (CString(layer->GetName()).Compare(name) == 0)
             return layer->IsVisible();
     }
@@ -440,8 +443,5 @@ void CXDialog::OnDestroy() {
 void CXDialog::DestroyLayers() {
     // The list of controls goes first: nothing may reach a deleted control through it.
     m_controls.clear();
-    while (!m_layers.empty()) {
-        delete m_layers.back();
-        m_layers.pop_back();
-    }
+    FreeLastToFirst(m_layers);
 }

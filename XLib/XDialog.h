@@ -11,6 +11,7 @@
 // set; begin the paint and make a CXMemDC of the client size; the parent's PaintBackground(own id, buffer
 // DC); the control's own drawing; release the buffer; end the paint.
 
+#include <memory>
 #include <vector>
 
 #include "XBitmap.h"
@@ -47,7 +48,8 @@ public:
         void Init(LPCWSTR name);
         // Destroys every control's window and deletes it, last to first; the name is emptied.
         void DestroyControls();
-        int Add(CWnd* control);
+        // Takes the control over; answers the new count.
+        int Add(std::unique_ptr<CWnd> control);
         int GetCount() const { return static_cast<int>(m_controls.size()); }
         CWnd* GetAt(int index) const;
         LPCWSTR GetName() const { return m_name; }
@@ -57,7 +59,7 @@ public:
 
     private:
         CString m_name;
-        std::vector<CWnd*> m_controls;
+        std::vector<std::unique_ptr<CWnd>> m_controls;
         bool m_visible = true;
     };
 
@@ -89,7 +91,8 @@ public:
     // The control factory: makes the control of the element's type, lets it load itself and adds it to the
     // layer, whatever its load answered.
     bool CreateControl(CXmlElement* element, LPCWSTR basePath, int layerIndex);
-    bool AddControlToLayer(CWnd* control, int layerIndex);
+    // The layer takes the control over; without such a layer the control is deleted and the answer is false.
+    bool AddControlToLayer(std::unique_ptr<CWnd> control, int layerIndex);
     void ShowLayer(LPCWSTR name, bool show);
     bool IsLayerVisible(LPCWSTR name) const;
     int GetControlIndex(CWnd* control) const;
@@ -122,12 +125,14 @@ private:
     const CXBitmap* CurrentFrame() const;
     void FillBackground(CDC* dc, const RECT& rect) const;
 
-    std::vector<CXLayer*> m_layers;
+    // Freed when the window is destroyed (or with the dialog when it never had one).
+    std::vector<std::unique_ptr<CXLayer>> m_layers;
+    // Every layer's controls in creation order, the tab order; the layers own them.
     std::vector<CWnd*> m_controls;
     bool m_redrawLocked = false;
     COLORREF m_backgroundColor = RGB(255, 255, 255);
-    std::vector<CXBitmap*> m_backgroundBitmaps;
-    CXBitmap* m_currentBitmap = nullptr;
+    std::vector<std::unique_ptr<CXBitmap>> m_backgroundBitmaps;
+    CXBitmap* m_currentBitmap = nullptr; // one of m_backgroundBitmaps
     int m_width = 0;
     int m_height = 0;
 };

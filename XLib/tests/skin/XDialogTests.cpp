@@ -71,8 +71,9 @@ protected:
                                  DWORD style = WS_VISIBLE | WS_TABSTOP) {
         auto control = std::make_unique<CCountingControl>();
         EXPECT_TRUE(control->Make(&host, id, rect, style));
-        EXPECT_TRUE(host.AddControlToLayer(control.get(), layer));
-        return control.release();
+        CCountingControl* added = control.get();
+        EXPECT_TRUE(host.AddControlToLayer(std::move(control), layer));
+        return added;
     }
     // Across the 240-pixel screen, to a pixel of rounding (the work area below the task bar sets the
     // height).

@@ -13,33 +13,7 @@ std::u16string GuidText(REFGUID guid) {
     return text;
 }
 
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-    if (this != &other) {
-        HKEY key = other.Release();
-        *Receive() = key;
-    }
-    return *this;
-}
-
-RegistryKey::~RegistryKey() {
-    if (m_key)
-        RegCloseKey(m_key);
-}
-
-HKEY RegistryKey::Release() {
-    HKEY key = m_key;
-    m_key = nullptr;
-    return key;
-}
-
-HKEY* RegistryKey::Receive() {
-    if (m_key)
-        RegCloseKey(m_key);
-    m_key = nullptr;
-    return &m_key;
-}
-
-LONG CreateKey(HKEY parent, const std::u16string& subKey, RegistryKey& key) {
+LONG CreateKey(HKEY parent, const std::u16string& subKey, kernel::ScopedRegistryKey& key) {
     return RegCreateKeyExW(parent, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                            nullptr, key.Receive(), nullptr);
 }

@@ -9,10 +9,11 @@
 #include "crt/WideString.h"
 #include "kernel/Errors.h"
 #include "kernel/Registry.h"
+#include "kernel/Scoped.h"
 
 namespace {
 
-using com::internal::RegistryKey;
+using kernel::ScopedRegistryKey;
 
 // ---- The script as a tree ---------------------------------------------------------------------------
 
@@ -323,7 +324,7 @@ LONG Register(HKEY parent, const std::vector<ScriptItem>& items) {
             if (item.rule == KeyRule::Delete)
                 continue;
         }
-        RegistryKey key;
+        ScopedRegistryKey key;
         if (LONG result = com::internal::CreateKey(parent, item.name, key); result != ERROR_SUCCESS)
             return result;
         if (item.value) {
@@ -361,7 +362,7 @@ LONG Unregister(HKEY parent, const std::vector<ScriptItem>& items) {
             note(RegDeleteKeyW(parent, item.name.c_str()));
             continue;
         }
-        RegistryKey key;
+        ScopedRegistryKey key;
         LONG opened = RegOpenKeyExW(parent, item.name.c_str(), 0, KEY_ALL_ACCESS, key.Receive());
         if (opened != ERROR_SUCCESS) {
             note(opened);
@@ -371,7 +372,7 @@ LONG Unregister(HKEY parent, const std::vector<ScriptItem>& items) {
         if (item.rule == KeyRule::NoRemove)
             continue;
         bool keep = HasSubkeys(key.Get());
-        key = RegistryKey();
+        key.Reset(); // closed before the key is deleted
         if (!keep)
             note(RegDeleteKeyW(parent, item.name.c_str()));
     }

@@ -10,6 +10,7 @@
 #include "kernel/Errors.h"
 #include "kernel/Modules.h"
 #include "kernel/Registry.h"
+#include "kernel/Scoped.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::optional<com::GetClassObjectFunction> FindBuiltIn(REFCLSID clsid) {
 // The server library named for the class in the registry.
 std::optional<std::u16string> InprocServerOf(REFCLSID clsid) {
     std::u16string path = u"CLSID\\" + com::internal::GuidText(clsid) + u"\\InprocServer32";
-    com::internal::RegistryKey key;
+    kernel::ScopedRegistryKey key;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
         return std::nullopt;
     auto server = com::internal::QueryStringValue(key.Get(), nullptr);

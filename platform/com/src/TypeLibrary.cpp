@@ -9,13 +9,14 @@
 #include "crt/WideString.h"
 #include "kernel/Errors.h"
 #include "kernel/Registry.h"
+#include "kernel/Scoped.h"
 
 namespace {
 
 using com::internal::CreateKey;
 using com::internal::GuidText;
-using com::internal::RegistryKey;
 using com::internal::SetStringValue;
+using kernel::ScopedRegistryKey;
 
 // The automation marshallers that the handheld names for dual and dispatch-only interfaces.
 constexpr char16_t kDualProxyStub[] = u"{00020424-0000-0000-C000-000000000046}";
@@ -33,7 +34,7 @@ std::u16string Hex(unsigned value) {
 
 // Sets the default value of parent\subKey, creating the key.
 LONG SetKeyText(HKEY parent, const std::u16string& subKey, const std::u16string& text) {
-    RegistryKey key;
+    ScopedRegistryKey key;
     if (LONG result = CreateKey(parent, subKey, key); result != ERROR_SUCCESS)
         return result;
     return SetStringValue(key.Get(), nullptr, text);
@@ -44,7 +45,7 @@ LONG RegisterLibrary(const com::TypeLibraryDescription& library, LPCOLESTR fullP
     std::u16string version = Hex(library.majorVersion) + u"." + Hex(library.minorVersion);
     std::u16string helpString = library.helpString && *library.helpString ? library.helpString : library.name;
     std::u16string versionKey = u"TypeLib\\" + libid + u"\\" + version;
-    RegistryKey key;
+    ScopedRegistryKey key;
     if (LONG result = CreateKey(HKEY_CLASSES_ROOT, versionKey, key); result != ERROR_SUCCESS)
         return result;
     if (LONG result = SetStringValue(key.Get(), nullptr, helpString); result != ERROR_SUCCESS)
@@ -61,7 +62,7 @@ LONG RegisterLibrary(const com::TypeLibraryDescription& library, LPCOLESTR fullP
         std::u16string interfaceKey = u"Interface\\" + GuidText(*entry.iid);
         const char16_t* proxyStub =
             entry.kind == com::InterfaceKind::Dual ? kDualProxyStub : kDispatchProxyStub;
-        RegistryKey interfaceHandle;
+        ScopedRegistryKey interfaceHandle;
         if (LONG result = CreateKey(HKEY_CLASSES_ROOT, interfaceKey, interfaceHandle);
             result != ERROR_SUCCESS)
             return result;
@@ -70,7 +71,7 @@ LONG RegisterLibrary(const com::TypeLibraryDescription& library, LPCOLESTR fullP
         for (const char16_t* name : {u"ProxyStubClsid", u"ProxyStubClsid32"})
             if (LONG result = SetKeyText(interfaceHandle.Get(), name, proxyStub); result != ERROR_SUCCESS)
                 return result;
-        RegistryKey typeLibKey;
+        ScopedRegistryKey typeLibKey;
         if (LONG result = CreateKey(interfaceHandle.Get(), u"TypeLib", typeLibKey); result != ERROR_SUCCESS)
             return result;
         if (LONG result = SetStringValue(typeLibKey.Get(), nullptr, libid); result != ERROR_SUCCESS)

@@ -2,6 +2,7 @@
 // so a subclass that paints the header itself reads them back with HDM_GETITEM and HDM_GETITEMRECT.
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Internal.h"
@@ -106,17 +107,99 @@ void Paint(HWND hwnd, const std::shared_ptr<Header>& header) {
     }
 }
 
+// ---- Window messages.
+
+void OnSetFont(HWND hwnd, Header& header, WPARAM font, LPARAM redraw) {
+    header.font = reinterpret_cast<HFONT>(font);
+    if (LOWORD(redraw))
+        InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// ---- Header messages.
+
+bool ValidIndex(const Header& header, int index) {
+    return index >= 0 && index < static_cast<int>(header.items.size());
+}
+
+// The index the item went in at, or -1 without a record.
+int InsertItem(HWND hwnd, Header& header, WPARAM where, const HDITEMW* record) {
+    if (!record)
+        return -1;
+    int index = std::clamp(static_cast<int>(where), 0, static_cast<int>(header.items.size()));
+    HeaderItem item;
+    ApplyItem(item, *record);
+    header.items.insert(header.items.begin() + index, std::move(item));
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return index;
+}
+
+bool DeleteItem(HWND hwnd, Header& header, int index) {
+    if (!ValidIndex(header, index))
+        return false;
+    header.items.erase(header.items.begin() + index);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return true;
+}
+
+bool GetItem(const Header& header, int index, HDITEMW* record) {
+    if (!record || !ValidIndex(header, index))
+        return false;
+    ReadItem(header.items[static_cast<size_t>(index)], *record);
+    return true;
+}
+
+bool SetItem(HWND hwnd, Header& header, int index, const HDITEMW* record) {
+    if (!record || !ValidIndex(header, index))
+        return false;
+    ApplyItem(header.items[static_cast<size_t>(index)], *record);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return true;
+}
+
+bool GetItemRect(HWND hwnd, const Header& header, int index, RECT* rect) {
+    RECT found;
+    if (!rect || !ItemRect(hwnd, header, index, found))
+        return false;
+    *rect = found;
+    return true;
+}
+
+// Places the header at the top of the layout's area and takes its height off the area.
+bool Layout(HWND hwnd, const Header& header, HDLAYOUT* layout) {
+    if (!layout || !layout->prc || !layout->pwpos)
+        return false;
+    int height = (GetWindowLongW(hwnd, GWL_STYLE) & HDS_HIDDEN) ? 0 : HeightOf(header);
+    RECT& area = *layout->prc;
+    *layout->pwpos = WINDOWPOS{hwnd, nullptr, area.left, area.top, area.right - area.left, height, 0};
+    area.top += height;
+    return true;
+}
+
+// The item under the point, -1 for none or without a record.
+int HitTest(HWND hwnd, const Header& header, HDHITTESTINFO* info) {
+    if (!info)
+        return -1;
+    info->flags = HHT_NOWHERE;
+    info->iItem = -1;
+    for (int i = 0; i < static_cast<int>(header.items.size()); ++i) {
+        RECT rect;
+        if (ItemRect(hwnd, header, i, rect) && PtInRect(&rect, info->pt)) {
+            info->flags = HHT_ONHEADER;
+            info->iItem = i;
+            break;
+        }
+    }
+    return info->iItem;
+}
+
 LRESULT HeaderMessage(HWND hwnd, const std::shared_ptr<Header>& header, UINT message, WPARAM wParam,
                       LPARAM lParam) {
-    int count = static_cast<int>(header->items.size());
     switch (message) {
     case WM_NCDESTROY:
         DetachState<Header>(hwnd);
         return 0;
     case WM_SETFONT:
-        header->font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(lParam))
-            InvalidateRect(hwnd, nullptr, TRUE);
+        OnSetFont(hwnd, *header, wParam, lParam);
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(header->font);
@@ -126,82 +209,23 @@ LRESULT HeaderMessage(HWND hwnd, const std::shared_ptr<Header>& header, UINT mes
         Paint(hwnd, header);
         return 0;
     case HDM_GETITEMCOUNT:
-        return count;
-    case HDM_INSERTITEMW: {
-        auto* record = reinterpret_cast<const HDITEMW*>(lParam);
-        if (!record)
-            return -1;
-        int index = std::clamp(static_cast<int>(wParam), 0, count);
-        HeaderItem item;
-        ApplyItem(item, *record);
-        header->items.insert(header->items.begin() + index, std::move(item));
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return index;
-    }
-    case HDM_DELETEITEM: {
-        int index = static_cast<int>(wParam);
-        if (index < 0 || index >= count)
-            return FALSE;
-        header->items.erase(header->items.begin() + index);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return TRUE;
-    }
-    case HDM_GETITEMW: {
-        auto* record = reinterpret_cast<HDITEMW*>(lParam);
-        int index = static_cast<int>(wParam);
-        if (!record || index < 0 || index >= count)
-            return FALSE;
-        ReadItem(header->items[static_cast<size_t>(index)], *record);
-        return TRUE;
-    }
-    case HDM_SETITEMW: {
-        auto* record = reinterpret_cast<const HDITEMW*>(lParam);
-        int index = static_cast<int>(wParam);
-        if (!record || index < 0 || index >= count)
-            return FALSE;
-        ApplyItem(header->items[static_cast<size_t>(index)], *record);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return TRUE;
-    }
-    case HDM_GETITEMRECT: {
-        auto* rect = reinterpret_cast<RECT*>(lParam);
-        RECT found;
-        if (!rect || !ItemRect(hwnd, *header, static_cast<int>(wParam), found))
-            return FALSE;
-        *rect = found;
-        return TRUE;
-    }
-    case HDM_LAYOUT: {
-        auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
-        if (!layout || !layout->prc || !layout->pwpos)
-            return FALSE;
-        int height = (GetWindowLongW(hwnd, GWL_STYLE) & HDS_HIDDEN) ? 0 : HeightOf(*header);
-        RECT& area = *layout->prc;
-        *layout->pwpos = WINDOWPOS{hwnd, nullptr, area.left, area.top, area.right - area.left, height, 0};
-        area.top += height;
-        return TRUE;
-    }
-    case HDM_HITTEST: {
-        auto* info = reinterpret_cast<HDHITTESTINFO*>(lParam);
-        if (!info)
-            return -1;
-        info->flags = HHT_NOWHERE;
-        info->iItem = -1;
-        for (int i = 0; i < count; ++i) {
-            RECT rect;
-            if (ItemRect(hwnd, *header, i, rect) && PtInRect(&rect, info->pt)) {
-                info->flags = HHT_ONHEADER;
-                info->iItem = i;
-                break;
-            }
-        }
-        return info->iItem;
-    }
-    case HDM_SETIMAGELIST: {
-        HIMAGELIST old = header->images;
-        header->images = reinterpret_cast<HIMAGELIST>(lParam);
-        return reinterpret_cast<LRESULT>(old);
-    }
+        return static_cast<LRESULT>(header->items.size());
+    case HDM_INSERTITEMW:
+        return InsertItem(hwnd, *header, wParam, reinterpret_cast<const HDITEMW*>(lParam));
+    case HDM_DELETEITEM:
+        return DeleteItem(hwnd, *header, static_cast<int>(wParam));
+    case HDM_GETITEMW:
+        return GetItem(*header, static_cast<int>(wParam), reinterpret_cast<HDITEMW*>(lParam));
+    case HDM_SETITEMW:
+        return SetItem(hwnd, *header, static_cast<int>(wParam), reinterpret_cast<const HDITEMW*>(lParam));
+    case HDM_GETITEMRECT:
+        return GetItemRect(hwnd, *header, static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam));
+    case HDM_LAYOUT:
+        return Layout(hwnd, *header, reinterpret_cast<HDLAYOUT*>(lParam));
+    case HDM_HITTEST:
+        return HitTest(hwnd, *header, reinterpret_cast<HDHITTESTINFO*>(lParam));
+    case HDM_SETIMAGELIST:
+        return reinterpret_cast<LRESULT>(std::exchange(header->images, reinterpret_cast<HIMAGELIST>(lParam)));
     case HDM_GETIMAGELIST:
         return reinterpret_cast<LRESULT>(header->images);
     default:

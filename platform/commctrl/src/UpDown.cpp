@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Internal.h"
@@ -335,11 +336,129 @@ void EndPress(HWND hwnd, const Ptr& ud) {
                  reinterpret_cast<LPARAM>(hwnd));
 }
 
+// ---- Window messages.
+
+void OnNcDestroy(HWND hwnd, const UpDown& ud) {
+    Unlink(ud.buddy);
+    DetachState<UpDown>(hwnd);
+}
+
+void OnKeyDown(HWND hwnd, const Ptr& ud, WPARAM key) {
+    if (key == VK_UP || key == VK_RIGHT)
+        Step(hwnd, ud, 1);
+    else if (key == VK_DOWN || key == VK_LEFT)
+        Step(hwnd, ud, -1);
+}
+
+// A tap steps once at once, then again every 100 ms after the first half second the arrow is held.
+void OnLButtonDown(HWND hwnd, const Ptr& ud, POINT point) {
+    if (!IsWindowEnabled(hwnd))
+        return;
+    ud->pressed = ArrowAt(hwnd, point);
+    ud->pressStart = GetTickCount();
+    ud->repeating = false;
+    SetCapture(hwnd);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    Step(hwnd, ud, ud->pressed);
+    if (!ud->destroyed && ud->pressed)
+        SetTimer(hwnd, kRepeatTimer, 500, nullptr);
+}
+
+LRESULT OnTimer(HWND hwnd, const Ptr& ud, WPARAM id, LPARAM lParam) {
+    if (id != kRepeatTimer)
+        return DefWindowProcW(hwnd, WM_TIMER, id, lParam);
+    if (!ud->pressed) {
+        KillTimer(hwnd, kRepeatTimer);
+        return 0;
+    }
+    if (!ud->repeating) {
+        ud->repeating = true;
+        SetTimer(hwnd, kRepeatTimer, 100, nullptr);
+    }
+    Step(hwnd, ud, ud->pressed);
+    return 0;
+}
+
+void OnCaptureChanged(HWND hwnd, const Ptr& ud, HWND capture) {
+    if (capture != hwnd && ud->pressed)
+        EndPress(hwnd, ud);
+}
+
+// ---- Up-down messages.
+
+void SetRange(UpDown& ud, int lower, int upper) {
+    ud.lower = lower;
+    ud.upper = upper;
+}
+
+void GetRange32(const UpDown& ud, int* lower, int* upper) {
+    if (lower)
+        *lower = ud.lower;
+    if (upper)
+        *upper = ud.upper;
+}
+
+// The position before.
+int SetPosition(HWND hwnd, UpDown& ud, int wanted) {
+    int old = ud.position;
+    ud.position = std::clamp(wanted, Low(ud), High(ud));
+    WriteBuddy(hwnd, ud);
+    return old;
+}
+
+LRESULT GetPosition(HWND hwnd, UpDown& ud) {
+    bool ok = ReadBuddy(hwnd, ud);
+    return MAKELONG(static_cast<WORD>(ud.position), ok ? 0 : 1);
+}
+
+int GetPosition32(HWND hwnd, UpDown& ud, BOOL* error) {
+    bool ok = ReadBuddy(hwnd, ud);
+    if (error)
+        *error = ok ? FALSE : TRUE;
+    return ud.position;
+}
+
+// The buddy before.
+HWND SetBuddy(HWND hwnd, UpDown& ud, HWND buddy) {
+    HWND old = ud.buddy;
+    if (old != buddy) {
+        Unlink(old);
+        ud.buddy = buddy && IsWindow(buddy) ? buddy : nullptr;
+        Link(ud.buddy, hwnd);
+    }
+    return old;
+}
+
+bool SetAccelerations(UpDown& ud, WPARAM count, const UDACCEL* table) {
+    if (!table || count == 0)
+        return false;
+    ud.accelerations.assign(table, table + std::min<WPARAM>(count, 64));
+    std::sort(ud.accelerations.begin(), ud.accelerations.end(),
+              [](const UDACCEL& a, const UDACCEL& b) { return a.nSec < b.nSec; });
+    return true;
+}
+
+// Copies at most room accelerations; the number the control has.
+size_t GetAccelerations(const UpDown& ud, WPARAM room, UDACCEL* table) {
+    size_t count = std::min(static_cast<size_t>(room), ud.accelerations.size());
+    if (table)
+        std::copy_n(ud.accelerations.begin(), count, table);
+    return ud.accelerations.size();
+}
+
+// The base before, or 0 for a base other than 10 and 16.
+int SetBase(HWND hwnd, UpDown& ud, WPARAM base) {
+    if (base != 10 && base != 16)
+        return 0;
+    int old = std::exchange(ud.base, static_cast<int>(base));
+    WriteBuddy(hwnd, ud);
+    return old;
+}
+
 LRESULT UpDownMessage(HWND hwnd, const Ptr& ud, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCDESTROY:
-        Unlink(ud->buddy);
-        DetachState<UpDown>(hwnd);
+        OnNcDestroy(hwnd, *ud);
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -352,117 +471,50 @@ LRESULT UpDownMessage(HWND hwnd, const Ptr& ud, UINT message, WPARAM wParam, LPA
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
     case WM_KEYDOWN:
-        if (wParam == VK_UP || wParam == VK_RIGHT)
-            Step(hwnd, ud, 1);
-        else if (wParam == VK_DOWN || wParam == VK_LEFT)
-            Step(hwnd, ud, -1);
+        OnKeyDown(hwnd, ud, wParam);
         return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        if (!IsWindowEnabled(hwnd))
-            return 0;
-        POINT point = PointFromLParam(lParam);
-        ud->pressed = ArrowAt(hwnd, point);
-        ud->pressStart = GetTickCount();
-        ud->repeating = false;
-        SetCapture(hwnd);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        Step(hwnd, ud, ud->pressed);
-        if (!ud->destroyed && ud->pressed)
-            SetTimer(hwnd, kRepeatTimer, 500, nullptr);
+    case WM_LBUTTONDBLCLK:
+        OnLButtonDown(hwnd, ud, PointFromLParam(lParam));
         return 0;
-    }
     case WM_TIMER:
-        if (wParam != kRepeatTimer)
-            return DefWindowProcW(hwnd, message, wParam, lParam);
-        if (!ud->pressed) {
-            KillTimer(hwnd, kRepeatTimer);
-            return 0;
-        }
-        if (!ud->repeating) {
-            ud->repeating = true;
-            SetTimer(hwnd, kRepeatTimer, 100, nullptr);
-        }
-        Step(hwnd, ud, ud->pressed);
-        return 0;
+        return OnTimer(hwnd, ud, wParam, lParam);
     case WM_LBUTTONUP:
         EndPress(hwnd, ud);
         return 0;
     case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lParam) != hwnd && ud->pressed)
-            EndPress(hwnd, ud);
+        OnCaptureChanged(hwnd, ud, reinterpret_cast<HWND>(lParam));
         return 0;
 
     case UDM_SETRANGE:
-        ud->upper = static_cast<SHORT>(LOWORD(lParam));
-        ud->lower = static_cast<SHORT>(HIWORD(lParam));
+        SetRange(*ud, static_cast<SHORT>(HIWORD(lParam)), static_cast<SHORT>(LOWORD(lParam)));
         return 0;
     case UDM_GETRANGE:
         return MAKELONG(static_cast<WORD>(ud->upper), static_cast<WORD>(ud->lower));
     case UDM_SETRANGE32:
-        ud->lower = static_cast<int>(wParam);
-        ud->upper = static_cast<int>(lParam);
+        SetRange(*ud, static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
     case UDM_GETRANGE32:
-        if (auto* lower = reinterpret_cast<int*>(wParam))
-            *lower = ud->lower;
-        if (auto* upper = reinterpret_cast<int*>(lParam))
-            *upper = ud->upper;
+        GetRange32(*ud, reinterpret_cast<int*>(wParam), reinterpret_cast<int*>(lParam));
         return 0;
     case UDM_SETPOS:
-    case UDM_SETPOS32: {
-        int old = ud->position;
-        int wanted = message == UDM_SETPOS ? static_cast<SHORT>(LOWORD(lParam)) : static_cast<int>(lParam);
-        ud->position = std::clamp(wanted, Low(*ud), High(*ud));
-        WriteBuddy(hwnd, *ud);
-        return message == UDM_SETPOS ? static_cast<LRESULT>(static_cast<SHORT>(old)) : old;
-    }
-    case UDM_GETPOS: {
-        bool ok = ReadBuddy(hwnd, *ud);
-        return MAKELONG(static_cast<WORD>(ud->position), ok ? 0 : 1);
-    }
-    case UDM_GETPOS32: {
-        bool ok = ReadBuddy(hwnd, *ud);
-        if (auto* error = reinterpret_cast<BOOL*>(lParam))
-            *error = ok ? FALSE : TRUE;
-        return ud->position;
-    }
-    case UDM_SETBUDDY: {
-        HWND old = ud->buddy;
-        HWND buddy = reinterpret_cast<HWND>(wParam);
-        if (old != buddy) {
-            Unlink(old);
-            ud->buddy = buddy && IsWindow(buddy) ? buddy : nullptr;
-            Link(ud->buddy, hwnd);
-        }
-        return reinterpret_cast<LRESULT>(old);
-    }
+        return static_cast<SHORT>(SetPosition(hwnd, *ud, static_cast<SHORT>(LOWORD(lParam))));
+    case UDM_SETPOS32:
+        return SetPosition(hwnd, *ud, static_cast<int>(lParam));
+    case UDM_GETPOS:
+        return GetPosition(hwnd, *ud);
+    case UDM_GETPOS32:
+        return GetPosition32(hwnd, *ud, reinterpret_cast<BOOL*>(lParam));
+    case UDM_SETBUDDY:
+        return reinterpret_cast<LRESULT>(SetBuddy(hwnd, *ud, reinterpret_cast<HWND>(wParam)));
     case UDM_GETBUDDY:
         return reinterpret_cast<LRESULT>(ud->buddy);
-    case UDM_SETACCEL: {
-        auto* table = reinterpret_cast<const UDACCEL*>(lParam);
-        if (!table || wParam == 0)
-            return FALSE;
-        ud->accelerations.assign(table, table + std::min<WPARAM>(wParam, 64));
-        std::sort(ud->accelerations.begin(), ud->accelerations.end(),
-                  [](const UDACCEL& a, const UDACCEL& b) { return a.nSec < b.nSec; });
-        return TRUE;
-    }
-    case UDM_GETACCEL: {
-        auto* table = reinterpret_cast<UDACCEL*>(lParam);
-        size_t count = std::min(static_cast<size_t>(wParam), ud->accelerations.size());
-        if (table)
-            std::copy_n(ud->accelerations.begin(), count, table);
-        return static_cast<LRESULT>(ud->accelerations.size());
-    }
-    case UDM_SETBASE: {
-        int old = ud->base;
-        if (wParam != 10 && wParam != 16)
-            return 0;
-        ud->base = static_cast<int>(wParam);
-        WriteBuddy(hwnd, *ud);
-        return old;
-    }
+    case UDM_SETACCEL:
+        return SetAccelerations(*ud, wParam, reinterpret_cast<const UDACCEL*>(lParam));
+    case UDM_GETACCEL:
+        return static_cast<LRESULT>(GetAccelerations(*ud, wParam, reinterpret_cast<UDACCEL*>(lParam)));
+    case UDM_SETBASE:
+        return SetBase(hwnd, *ud, wParam);
     case UDM_GETBASE:
         return ud->base;
     default:

@@ -6,6 +6,7 @@
 #include "crt/Crt.h"
 #include "kernel/Kernel.h"
 #include "kernel/Program.h"
+#include "kernel/Scoped.h"
 
 namespace devices {
 namespace {
@@ -188,19 +189,19 @@ using devices::ActiveDevice;
 HANDLE ActivateDeviceEx(LPCWSTR deviceKey, LPCVOID regEnts, DWORD regEntCount, LPVOID parameter) {
     if (deviceKey == nullptr)
         return kernel::Fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
-    HKEY driverKey = nullptr;
-    LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, deviceKey, 0, 0, &driverKey);
+    kernel::ScopedRegistryKey driverKey;
+    LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, deviceKey, 0, 0, driverKey.Receive());
     if (result != ERROR_SUCCESS)
         return kernel::Fail(static_cast<DWORD>(result), HANDLE{nullptr});
     auto device = std::make_shared<ActiveDevice>();
     device->m_driverKey = deviceKey;
-    std::u16string dll = devices::ReadString(driverKey, u"Dll");
-    device->m_prefix = devices::ReadString(driverKey, u"Prefix");
-    device->m_profile = devices::ReadString(driverKey, u"Profile");
-    std::u16string iclass = devices::ReadString(driverKey, u"IClass");
+    std::u16string dll = devices::ReadString(driverKey.Get(), u"Dll");
+    device->m_prefix = devices::ReadString(driverKey.Get(), u"Prefix");
+    device->m_profile = devices::ReadString(driverKey.Get(), u"Profile");
+    std::u16string iclass = devices::ReadString(driverKey.Get(), u"IClass");
     DWORD ioctl = 0;
-    bool hasIoctl = devices::ReadDword(driverKey, u"Ioctl", &ioctl);
-    RegCloseKey(driverKey);
+    bool hasIoctl = devices::ReadDword(driverKey.Get(), u"Ioctl", &ioctl);
+    driverKey.Reset();
     if (dll.empty() || device->m_prefix.empty())
         return kernel::Fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
     GUID interfaceClass{};
@@ -221,25 +222,25 @@ HANDLE ActivateDeviceEx(LPCWSTR deviceKey, LPCVOID regEnts, DWORD regEntCount, L
     _snwprintf(name, 16, u"%s%d:", device->m_prefix.c_str(), device->m_index);
     device->m_name = name;
 
-    HKEY activeKey = nullptr;
+    kernel::ScopedRegistryKey activeKey;
     if ((result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, device->m_activeKeyPath.c_str(), 0, nullptr, 0, 0,
-                                  nullptr, &activeKey, nullptr)) != ERROR_SUCCESS)
+                                  nullptr, activeKey.Receive(), nullptr)) != ERROR_SUCCESS)
         return kernel::Fail(static_cast<DWORD>(result), HANDLE{nullptr});
     auto setString = [&](const WCHAR* value, const std::u16string& text) {
-        RegSetValueExW(activeKey, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+        RegSetValueExW(activeKey.Get(), value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
     };
     setString(u"Key", device->m_driverKey);
     setString(u"Name", device->m_name);
     const auto* entries = static_cast<const REGINI*>(regEnts);
     for (DWORD i = 0; entries != nullptr && i < regEntCount; ++i)
-        RegSetValueExW(activeKey, entries[i].lpszVal, 0, entries[i].dwType, entries[i].pData,
+        RegSetValueExW(activeKey.Get(), entries[i].lpszVal, 0, entries[i].dwType, entries[i].pData,
                        entries[i].dwLen);
 
     auto undo = [&](DWORD error) {
         if (device->m_module != nullptr)
             FreeLibrary(device->m_module);
-        RegCloseKey(activeKey);
+        activeKey.Reset();
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, device->m_activeKeyPath.c_str());
         SetLastError(error);
         return HANDLE{nullptr};
@@ -266,10 +267,10 @@ HANDLE ActivateDeviceEx(LPCWSTR deviceKey, LPCVOID regEnts, DWORD regEntCount, L
         return undo(error != ERROR_SUCCESS ? error : ERROR_OPEN_FAILED);
     }
     if (hasIoctl) {
-        POST_INIT_BUF postInit{nullptr, activeKey};
+        POST_INIT_BUF postInit{nullptr, activeKey.Get()};
         device->IoControl(ioctl, reinterpret_cast<PBYTE>(&postInit), sizeof postInit, nullptr, 0, nullptr);
     }
-    RegCloseKey(activeKey);
+    activeKey.Reset();
 
     HANDLE handle = kernel::InsertHandle(device);
     device->m_handle = handle;

@@ -2,6 +2,7 @@
 
 #include "kernel/Errors.h"
 #include "kernel/Registry.h"
+#include "kernel/Scoped.h"
 
 namespace devices {
 namespace {
@@ -42,18 +43,17 @@ StorageProfile ReadStorageProfile(const std::u16string& name) {
     StorageProfile profile;
     if (name.empty())
         return profile;
-    HKEY key = nullptr;
+    kernel::ScopedRegistryKey key;
     const std::u16string path = kProfilesKey + name;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, 0, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, 0, key.Receive()) != ERROR_SUCCESS)
         return profile;
-    ReadString(key, u"Folder", &profile.folder);
-    ReadFlag(key, u"AutoMount", &profile.autoMount);
-    ReadFlag(key, u"AutoPart", &profile.autoPart);
-    ReadFlag(key, u"AutoFormat", &profile.autoFormat);
-    ReadString(key, u"PartitionDriver", &profile.partitionDriver);
-    ReadString(key, u"DefaultFileSystem", &profile.defaultFileSystem);
-    ReadDword(key, u"MountFlags", &profile.mountFlags);
-    RegCloseKey(key);
+    ReadString(key.Get(), u"Folder", &profile.folder);
+    ReadFlag(key.Get(), u"AutoMount", &profile.autoMount);
+    ReadFlag(key.Get(), u"AutoPart", &profile.autoPart);
+    ReadFlag(key.Get(), u"AutoFormat", &profile.autoFormat);
+    ReadString(key.Get(), u"PartitionDriver", &profile.partitionDriver);
+    ReadString(key.Get(), u"DefaultFileSystem", &profile.defaultFileSystem);
+    ReadDword(key.Get(), u"MountFlags", &profile.mountFlags);
     return profile;
 }
 

@@ -168,32 +168,31 @@ const WCHAR kNewMenuKey[] = u"SOFTWARE\\Microsoft\\Shell\\Extensions\\NewMenu";
 
 std::vector<NewMenuEntry> NewMenuEntries() {
     std::vector<NewMenuEntry> entries;
-    HKEY menu = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNewMenuKey, 0, 0, &menu) != ERROR_SUCCESS)
+    kernel::ScopedRegistryKey menu;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNewMenuKey, 0, 0, menu.Receive()) != ERROR_SUCCESS)
         return entries;
     for (DWORD i = 0;; ++i) {
         WCHAR name[64];
         DWORD length = 64;
-        if (RegEnumKeyExW(menu, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(menu.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         NewMenuEntry entry{};
         if (FAILED(CLSIDFromString(name, &entry.clsid)))
             continue;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(menu, name, 0, 0, &key) != ERROR_SUCCESS)
+        kernel::ScopedRegistryKey key;
+        if (RegOpenKeyExW(menu.Get(), name, 0, 0, key.Receive()) != ERROR_SUCCESS)
             continue;
         DWORD enabled = 0;
         DWORD size = sizeof enabled;
         DWORD type = 0;
-        bool on = RegQueryValueExW(key, u"Enabled", nullptr, &type, reinterpret_cast<BYTE*>(&enabled),
+        bool on = RegQueryValueExW(key.Get(), u"Enabled", nullptr, &type, reinterpret_cast<BYTE*>(&enabled),
                                    &size) == ERROR_SUCCESS &&
                   type == REG_DWORD && enabled == 1;
-        RegCloseKey(key);
+        key.Reset();
         entry.text = QueryString(HKEY_LOCAL_MACHINE, std::u16string(kNewMenuKey) + u"\\" + name, nullptr);
         if (on)
             entries.push_back(entry);
     }
-    RegCloseKey(menu);
     return entries;
 }
 

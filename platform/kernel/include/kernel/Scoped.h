@@ -1,7 +1,7 @@
 #pragma once
-// Owners of kernel handles and critical sections for a scope, for the platform and the code written on
-// it. Closing at the end of a scope keeps the thread's last error, so a path that fails reports its own
-// error rather than the cleanup's.
+// Owners of kernel handles, registry keys and critical sections for a scope, for the platform and the code
+// written on it. Closing at the end of a scope keeps the thread's last error, so a path that fails reports
+// its own error rather than the cleanup's.
 
 #include <utility>
 
@@ -9,52 +9,85 @@
 #include "kernel/Errors.h"
 #include "kernel/Files.h"
 #include "kernel/Handles.h"
+#include "kernel/Registry.h"
 #include "kernel/Sync.h"
 
 namespace kernel {
 
-// Owns one handle that closeFunction closes. NULL and INVALID_HANDLE_VALUE both mean none: the calls
-// that make handles fail with the one or the other.
-template <BOOL (*closeFunction)(HANDLE)>
-class ScopedKernelHandle {
+// Owns one handle of Traits' kind for a scope. Traits gives the Handle type, the value None that holds
+// nothing, IsOpen(handle) and Close(handle), and the answer kNothingToClose.
+template <typename Traits>
+class ScopedOwner {
 public:
-    ScopedKernelHandle() = default;
-    explicit ScopedKernelHandle(HANDLE handle) : m_handle(handle) {}
-    ~ScopedKernelHandle() {
-        if (!IsOpen())
-            return;
-        const DWORD error = GetLastError();
-        closeFunction(m_handle);
-        SetLastError(error);
-    }
-    ScopedKernelHandle(ScopedKernelHandle&& other) noexcept : m_handle(other.Release()) {}
-    ScopedKernelHandle& operator=(ScopedKernelHandle&& other) noexcept {
+    using Handle = typename Traits::Handle;
+
+    ScopedOwner() = default;
+    explicit ScopedOwner(Handle handle) : m_handle(handle) {}
+    ~ScopedOwner() { Reset(); }
+    ScopedOwner(ScopedOwner&& other) noexcept : m_handle(other.Release()) {}
+    ScopedOwner& operator=(ScopedOwner&& other) noexcept {
         if (this != &other)
             Reset(other.Release());
         return *this;
     }
-    ScopedKernelHandle(const ScopedKernelHandle&) = delete;
-    ScopedKernelHandle& operator=(const ScopedKernelHandle&) = delete;
+    ScopedOwner(const ScopedOwner&) = delete;
+    ScopedOwner& operator=(const ScopedOwner&) = delete;
 
-    bool IsOpen() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
+    bool IsOpen() const { return Traits::IsOpen(m_handle); }
+    Handle Get() const { return m_handle; }
     // Gives the handle up to the caller, who closes it.
-    HANDLE Release() { return std::exchange(m_handle, INVALID_HANDLE_VALUE); }
+    Handle Release() { return std::exchange(m_handle, Traits::None()); }
     // Closes the handle held (keeping the last error) and takes handle instead.
-    void Reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-        ScopedKernelHandle previous(std::exchange(m_handle, handle));
+    void Reset(Handle handle = Traits::None()) {
+        const Handle previous = std::exchange(m_handle, handle);
+        if (!Traits::IsOpen(previous))
+            return;
+        const DWORD error = GetLastError();
+        Traits::Close(previous);
+        SetLastError(error);
     }
-    // Closes now, for a path that checks the result: closeFunction's answer, TRUE when none was open.
-    BOOL Close() { return IsOpen() ? closeFunction(Release()) : TRUE; }
+    // Closes the handle held and gives its place to a call that opens one (RegOpenKeyExW's last argument).
+    Handle* Receive() {
+        Reset();
+        return &m_handle;
+    }
+    // Closes now, for a path that checks the result: Close's answer, kNothingToClose when none was open.
+    auto Close() { return IsOpen() ? Traits::Close(Release()) : Traits::kNothingToClose; }
 
 private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    Handle m_handle = Traits::None();
 };
+
+// A kernel handle that closeFunction closes. NULL and INVALID_HANDLE_VALUE both mean none: the calls that
+// make handles fail with the one or the other.
+template <BOOL (*closeFunction)(HANDLE)>
+struct KernelHandleTraits {
+    using Handle = HANDLE;
+    static constexpr BOOL kNothingToClose = TRUE;
+    static Handle None() { return INVALID_HANDLE_VALUE; }
+    static bool IsOpen(Handle handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    static BOOL Close(Handle handle) { return closeFunction(handle); }
+};
+
+template <BOOL (*closeFunction)(HANDLE)>
+using ScopedKernelHandle = ScopedOwner<KernelHandleTraits<closeFunction>>;
 
 // A file, mapping, mutex, process or thread handle, closed with CloseHandle.
 using ScopedHandle = ScopedKernelHandle<CloseHandle>;
 // A search of FindFirstFileW, ended with FindClose.
 using ScopedFind = ScopedKernelHandle<FindClose>;
+
+// An open registry key, closed with RegCloseKey; NULL means none. A root (HKEY_LOCAL_MACHINE...) may be
+// held too: closing it does nothing.
+struct RegistryKeyTraits {
+    using Handle = HKEY;
+    static constexpr LONG kNothingToClose = ERROR_SUCCESS;
+    static Handle None() { return nullptr; }
+    static bool IsOpen(Handle key) { return key != nullptr; }
+    static LONG Close(Handle key) { return RegCloseKey(key); }
+};
+
+using ScopedRegistryKey = ScopedOwner<RegistryKeyTraits>;
 
 // A critical section from construction to destruction.
 class CriticalSection {
@@ -72,7 +105,9 @@ private:
 // Holds a critical section for a scope.
 class CriticalSectionLock {
 public:
-    explicit CriticalSectionLock(CRITICAL_SECTION* section) : m_section(section) { EnterCriticalSection(m_section); }
+    explicit CriticalSectionLock(CRITICAL_SECTION* section) : m_section(section) {
+        EnterCriticalSection(m_section);
+    }
     explicit CriticalSectionLock(CriticalSection& section) : CriticalSectionLock(section.Get()) {}
     ~CriticalSectionLock() { LeaveCriticalSection(m_section); }
     CriticalSectionLock(const CriticalSectionLock&) = delete;

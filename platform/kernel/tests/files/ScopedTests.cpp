@@ -69,6 +69,37 @@ TEST_F(Owners, ASearchEndsWithItsScope) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+TEST_F(Owners, ARegistryKeyClosesWithItsScopeOrWhenItTakesAnother) {
+    const size_t handles = kernel::OpenHandleCount();
+    {
+        kernel::ScopedRegistryKey key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Owners", 0, nullptr, 0, 0, nullptr,
+                                  key.Receive(), nullptr),
+                  ERROR_SUCCESS);
+        // Opening again through the owner closes the key it held.
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Owners", 0, 0, key.Receive()), ERROR_SUCCESS);
+        EXPECT_EQ(kernel::OpenHandleCount(), handles + 1);
+        SetLastError(ERROR_DISK_FULL);
+    }
+    EXPECT_EQ(kernel::OpenHandleCount(), handles);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+
+    // A key moved or given up is closed once, by its last owner; a root held is not closed.
+    HKEY raw = nullptr;
+    {
+        kernel::ScopedRegistryKey key;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Owners", 0, 0, key.Receive()), ERROR_SUCCESS);
+        kernel::ScopedRegistryKey moved(std::move(key));
+        EXPECT_FALSE(key.IsOpen());
+        raw = moved.Release();
+        const kernel::ScopedRegistryKey root(HKEY_LOCAL_MACHINE);
+    }
+    EXPECT_EQ(kernel::OpenHandleCount(), handles + 1);
+    EXPECT_EQ(RegCloseKey(raw), ERROR_SUCCESS);
+    kernel::ScopedRegistryKey again;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, 0, again.Receive()), ERROR_SUCCESS);
+}
+
 TEST(CriticalSectionLockTest, HoldsTheSectionForItsScope) {
     kernel::CriticalSection section;
     bool otherEntered = true;

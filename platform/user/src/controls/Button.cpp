@@ -94,108 +94,60 @@ public:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
         case WM_NCHITTEST:
-            // A group box is a frame around other controls: taps go through it.
-            if (Type() == Kind::Group)
-                return HTTRANSPARENT;
-            return DefWindowProcW(m_hwnd, message, wParam, lParam);
+            return OnNcHitTest(wParam, lParam);
         case WM_SETFONT:
-            m_font = reinterpret_cast<HFONT>(wParam);
-            if (lParam)
-                Repaint();
+            OnSetFont(reinterpret_cast<HFONT>(wParam), lParam != 0);
             return 0;
         case WM_GETDLGCODE:
             return DialogCode();
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            if (Type() == Kind::Group)
-                return 0;
-            SetFocus(m_hwnd);
-            if (!Alive())
-                return 0;
-            m_tracking = true;
-            SetCapture(m_hwnd);
-            SetPressed(true);
+            OnLButtonDown();
             return 0;
         case WM_MOUSEMOVE:
-            if (m_tracking)
-                SetPressed(Inside(lParam));
+            OnMouseMove(lParam);
             return 0;
-        case WM_LBUTTONUP: {
-            if (!m_tracking)
-                return 0;
-            bool click = Inside(lParam);
-            m_tracking = false;
-            SetPressed(false);
-            ReleaseCapture();
-            if (click && Alive())
-                Click();
+        case WM_LBUTTONUP:
+            OnLButtonUp(lParam);
             return 0;
-        }
         case WM_CAPTURECHANGED:
-            if (m_tracking && reinterpret_cast<HWND>(lParam) != m_hwnd) {
-                m_tracking = false;
-                SetPressed(false);
-            }
+            OnCaptureChanged(reinterpret_cast<HWND>(lParam));
             return 0;
         case WM_KEYDOWN:
-            if (wParam == VK_SPACE && Type() != Kind::Group && !m_tracking) {
-                m_spacePressed = true;
-                SetPressed(true);
-            }
+            OnKeyDown(wParam);
             return 0;
         case WM_KEYUP:
-            if (wParam == VK_SPACE && m_spacePressed) {
-                m_spacePressed = false;
-                SetPressed(false);
-                Click();
-            }
+            OnKeyUp(wParam);
             return 0;
         case WM_CHAR:
             return 0;
         case WM_SETFOCUS:
-            m_focus = true;
-            Repaint();
+            OnSetFocus();
             return 0;
         case WM_KILLFOCUS:
-            m_focus = false;
-            m_spacePressed = false;
-            if (!m_tracking)
-                m_pressed = false;
-            Repaint();
+            OnKillFocus();
             return 0;
         case WM_ENABLE:
+        case WM_STYLECHANGED:
             Repaint();
             return 0;
-        case WM_SETTEXT: {
-            LRESULT result = DefWindowProcW(m_hwnd, message, wParam, lParam);
-            Repaint();
-            return result;
-        }
+        case WM_SETTEXT:
+            return OnSetText(wParam, lParam);
         case BM_CLICK:
-            if (IsWindowEnabled(m_hwnd) && Type() != Kind::Group)
-                Click();
+            OnClickMessage();
             return 0;
         case BM_GETCHECK:
-            return Type() == Kind::Check || Type() == Kind::Radio ? m_check : BST_UNCHECKED;
+            return HasCheck() ? m_check : BST_UNCHECKED;
         case BM_SETCHECK:
             SetCheck(static_cast<UINT>(wParam));
             return 0;
         case BM_GETSTATE:
-            return (Type() == Kind::Check || Type() == Kind::Radio ? m_check : 0) |
-                   (m_pressed ? BST_PUSHED : 0) | (m_focus ? BST_FOCUS : 0);
+            return (HasCheck() ? m_check : 0) | (m_pressed ? BST_PUSHED : 0) | (m_focus ? BST_FOCUS : 0);
         case BM_SETSTATE:
             SetPressed(wParam != 0);
             return 0;
-        case BM_SETSTYLE: {
-            LONG style = GetWindowLongW(m_hwnd, GWL_STYLE);
-            SetWindowLongW(m_hwnd, GWL_STYLE,
-                           (style & ~BS_TYPEMASK) | (static_cast<LONG>(wParam) & BS_TYPEMASK));
-            if (lParam)
-                Repaint();
-            return 0;
-        }
-        case WM_STYLECHANGED:
-            Repaint();
+        case BM_SETSTYLE:
+            SetStyle(static_cast<LONG>(wParam), lParam != 0);
             return 0;
         default:
             return DefWindowProcW(m_hwnd, message, wParam, lParam);
@@ -203,6 +155,107 @@ public:
     }
 
 private:
+    // ---- window messages --------------------------------------------------------------------------
+
+    // A group box is a frame around other controls: taps go through it.
+    LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam) {
+        if (Type() == Kind::Group)
+            return HTTRANSPARENT;
+        return DefWindowProcW(m_hwnd, WM_NCHITTEST, wParam, lParam);
+    }
+
+    void OnSetFont(HFONT font, bool redraw) {
+        m_font = font;
+        if (redraw)
+            Repaint();
+    }
+
+    void OnLButtonDown() {
+        if (Type() == Kind::Group)
+            return;
+        SetFocus(m_hwnd);
+        if (!Alive())
+            return;
+        m_tracking = true;
+        SetCapture(m_hwnd);
+        SetPressed(true);
+    }
+
+    void OnMouseMove(LPARAM point) {
+        if (m_tracking)
+            SetPressed(Inside(point));
+    }
+
+    // A release inside the button clicks it.
+    void OnLButtonUp(LPARAM point) {
+        if (!m_tracking)
+            return;
+        bool click = Inside(point);
+        m_tracking = false;
+        SetPressed(false);
+        ReleaseCapture();
+        if (click && Alive())
+            Click();
+    }
+
+    void OnCaptureChanged(HWND capture) {
+        if (!m_tracking || capture == m_hwnd)
+            return;
+        m_tracking = false;
+        SetPressed(false);
+    }
+
+    void OnKeyDown(WPARAM key) {
+        if (key != VK_SPACE || Type() == Kind::Group || m_tracking)
+            return;
+        m_spacePressed = true;
+        SetPressed(true);
+    }
+
+    void OnKeyUp(WPARAM key) {
+        if (key != VK_SPACE || !m_spacePressed)
+            return;
+        m_spacePressed = false;
+        SetPressed(false);
+        Click();
+    }
+
+    void OnSetFocus() {
+        m_focus = true;
+        Repaint();
+    }
+
+    void OnKillFocus() {
+        m_focus = false;
+        m_spacePressed = false;
+        if (!m_tracking)
+            m_pressed = false;
+        Repaint();
+    }
+
+    LRESULT OnSetText(WPARAM wParam, LPARAM lParam) {
+        LRESULT result = DefWindowProcW(m_hwnd, WM_SETTEXT, wParam, lParam);
+        Repaint();
+        return result;
+    }
+
+    // ---- button messages --------------------------------------------------------------------------
+
+    void OnClickMessage() {
+        if (IsWindowEnabled(m_hwnd) && Type() != Kind::Group)
+            Click();
+    }
+
+    // Changes the button's type, keeping the rest of its style.
+    void SetStyle(LONG type, bool redraw) {
+        LONG style = GetWindowLongW(m_hwnd, GWL_STYLE);
+        SetWindowLongW(m_hwnd, GWL_STYLE, (style & ~BS_TYPEMASK) | (type & BS_TYPEMASK));
+        if (redraw)
+            Repaint();
+    }
+
+    bool HasCheck() const { return Type() == Kind::Check || Type() == Kind::Radio; }
+
     LONG Style() const { return GetWindowLongW(m_hwnd, GWL_STYLE); }
     Kind Type() const { return KindOf(Style()); }
     UINT TypeBits() const { return static_cast<UINT>(Style() & BS_TYPEMASK); }

@@ -42,9 +42,7 @@ public:
         case WM_CREATE:
             return Create(reinterpret_cast<const CREATESTRUCTW*>(lParam)) ? 0 : -1;
         case WM_DESTROY:
-            if (m_list && IsWindow(m_list))
-                DestroyWindow(m_list);
-            m_list = nullptr;
+            OnDestroy();
             return 0;
         case WM_WINDOWPOSCHANGING:
             OnPositionChanging(reinterpret_cast<WINDOWPOS*>(lParam));
@@ -55,40 +53,16 @@ public:
         case WM_SETFONT:
             SetFont(reinterpret_cast<HFONT>(wParam), lParam != 0);
             return 0;
-        case WM_GETDLGCODE: {
-            LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-            const auto* msg = reinterpret_cast<const MSG*>(lParam);
-            if (m_dropped && msg && msg->message == WM_KEYDOWN &&
-                (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-                code |= DLGC_WANTMESSAGE;
-            return code;
-        }
+        case WM_GETDLGCODE:
+            return DialogCode(reinterpret_cast<const MSG*>(lParam));
         case WM_SETFOCUS:
-            if (m_editable) {
-                SetFocus(m_edit);
-                SendMessageW(m_edit, EM_SETSEL, 0, -1);
-                return 0;
-            }
-            m_focus = true;
-            Repaint();
-            NotifyParent(m_hwnd, CBN_SETFOCUS);
+            OnSetFocus();
             return 0;
         case WM_KILLFOCUS:
-            if (m_editable)
-                return 0;
-            m_focus = false;
-            CloseUp(false);
-            if (!Alive())
-                return 0;
-            Repaint();
-            NotifyParent(m_hwnd, CBN_KILLFOCUS);
+            OnKillFocus();
             return 0;
         case WM_ENABLE:
-            if (m_edit)
-                EnableWindow(m_edit, wParam ? TRUE : FALSE);
-            if (!wParam)
-                CloseUp(false);
-            Repaint();
+            OnEnable(wParam != 0);
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
@@ -98,12 +72,10 @@ public:
             OnKey(static_cast<UINT>(wParam));
             return 0;
         case WM_CHAR:
-            if (!m_editable)
-                OnCharacter(static_cast<WCHAR>(wParam));
+            OnCharacter(static_cast<WCHAR>(wParam));
             return 0;
         case WM_COMMAND:
-            if (m_edit && reinterpret_cast<HWND>(lParam) == m_edit)
-                OnEditNotification(HIWORD(wParam));
+            OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
             return 0;
         case WM_SETTEXT:
             return SetText(TextOf(reinterpret_cast<LPCWSTR>(lParam)));
@@ -116,36 +88,17 @@ public:
             return List(LB_ADDSTRING, 0, lParam);
         case CB_INSERTSTRING:
             return List(LB_INSERTSTRING, wParam, lParam);
-        case CB_DELETESTRING: {
-            LRESULT result = List(LB_DELETESTRING, wParam, 0);
-            Repaint();
-            return result;
-        }
+        case CB_DELETESTRING:
+            return DeleteString(wParam);
         case CB_RESETCONTENT:
-            List(LB_RESETCONTENT, 0, 0);
-            if (m_editable)
-                SetEditText(u"");
-            SyncText();
-            Repaint();
+            ResetContent();
             return CB_OKAY;
         case CB_GETCOUNT:
             return List(LB_GETCOUNT, 0, 0);
         case CB_GETCURSEL:
             return List(LB_GETCURSEL, 0, 0);
-        case CB_SETCURSEL: {
-            INT_PTR index = static_cast<INT_PTR>(wParam);
-            if (index < 0 || index >= List(LB_GETCOUNT, 0, 0)) {
-                // A bad index, or -1, clears the selection.
-                List(LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-                if (m_editable)
-                    SetEditText(u"");
-                SyncText();
-                Repaint();
-                return CB_ERR;
-            }
-            Select(static_cast<int>(index));
-            return index;
-        }
+        case CB_SETCURSEL:
+            return SetCurSel(static_cast<INT_PTR>(wParam));
         case CB_GETLBTEXT:
             return List(LB_GETTEXT, wParam, lParam);
         case CB_GETLBTEXTLEN:
@@ -159,27 +112,14 @@ public:
         case CB_FINDSTRINGEXACT:
             return List(LB_FINDSTRINGEXACT, wParam, lParam);
         case CB_SHOWDROPDOWN:
-            if (wParam)
-                Drop();
-            else
-                CloseUp(false);
+            ShowDropDown(wParam != 0);
             return TRUE;
         case CB_GETDROPPEDSTATE:
             return m_dropped ? TRUE : FALSE;
         case CB_LIMITTEXT:
-            if (!m_edit)
-                return CB_ERR;
-            SendMessageW(m_edit, EM_LIMITTEXT, wParam, 0);
-            return TRUE;
+            return LimitText(wParam);
         default:
-            if (user::IsCtlColorMessage(message)) {
-                // The parts ask the combo box's parent, as if they were the combo box's own.
-                HWND parent = GetParent(m_hwnd);
-                LRESULT brush = parent ? SendMessageW(parent, message, wParam, lParam) : 0;
-                if (brush)
-                    return brush;
-            }
-            return DefWindowProcW(m_hwnd, message, wParam, lParam);
+            return OnOtherMessage(message, wParam, lParam);
         }
     }
 
@@ -198,6 +138,108 @@ private:
     }
 
     void Repaint() { InvalidateRect(m_hwnd, nullptr, FALSE); }
+
+    // --- window messages -------------------------------------------------------------------------
+
+    void OnDestroy() {
+        if (m_list && IsWindow(m_list))
+            DestroyWindow(m_list);
+        m_list = nullptr;
+    }
+
+    // Enter and Escape belong to the dropped list, not to the dialog.
+    LRESULT DialogCode(const MSG* msg) const {
+        LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        if (m_dropped && msg && msg->message == WM_KEYDOWN &&
+            (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+            code |= DLGC_WANTMESSAGE;
+        return code;
+    }
+
+    // An editable combo box passes the focus to its edit box, which reports it through OnEditNotification.
+    void OnSetFocus() {
+        if (m_editable) {
+            SetFocus(m_edit);
+            SendMessageW(m_edit, EM_SETSEL, 0, -1);
+            return;
+        }
+        m_focus = true;
+        Repaint();
+        NotifyParent(m_hwnd, CBN_SETFOCUS);
+    }
+
+    void OnKillFocus() {
+        if (m_editable)
+            return;
+        m_focus = false;
+        CloseUp(false);
+        if (!Alive())
+            return;
+        Repaint();
+        NotifyParent(m_hwnd, CBN_KILLFOCUS);
+    }
+
+    void OnEnable(bool enabled) {
+        if (m_edit)
+            EnableWindow(m_edit, enabled ? TRUE : FALSE);
+        if (!enabled)
+            CloseUp(false);
+        Repaint();
+    }
+
+    void OnCommand(HWND from, WORD code) {
+        if (m_edit && from == m_edit)
+            OnEditNotification(code);
+    }
+
+    // The parts ask the combo box's parent for their colours, as if they were the combo box's own.
+    LRESULT OnOtherMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+        if (user::IsCtlColorMessage(message)) {
+            HWND parent = GetParent(m_hwnd);
+            LRESULT brush = parent ? SendMessageW(parent, message, wParam, lParam) : 0;
+            if (brush)
+                return brush;
+        }
+        return DefWindowProcW(m_hwnd, message, wParam, lParam);
+    }
+
+    // --- combo box messages ----------------------------------------------------------------------
+
+    LRESULT DeleteString(WPARAM index) {
+        LRESULT result = List(LB_DELETESTRING, index, 0);
+        Repaint();
+        return result;
+    }
+
+    void ResetContent() {
+        List(LB_RESETCONTENT, 0, 0);
+        ShowNoSelection();
+    }
+
+    // A bad index, or -1, clears the selection.
+    LRESULT SetCurSel(INT_PTR index) {
+        if (index < 0 || index >= List(LB_GETCOUNT, 0, 0)) {
+            List(LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+            ShowNoSelection();
+            return CB_ERR;
+        }
+        Select(static_cast<int>(index));
+        return index;
+    }
+
+    void ShowDropDown(bool show) {
+        if (show)
+            Drop();
+        else
+            CloseUp(false);
+    }
+
+    LRESULT LimitText(WPARAM limit) {
+        if (!m_edit)
+            return CB_ERR;
+        SendMessageW(m_edit, EM_LIMITTEXT, limit, 0);
+        return TRUE;
+    }
 
     bool Create(const CREATESTRUCTW* create) {
         m_fieldHeight = FontLineHeight(m_font) + kFieldPadding;
@@ -335,6 +377,14 @@ private:
         return TRUE;
     }
 
+    // The field shows no item: an editable field is emptied.
+    void ShowNoSelection() {
+        if (m_editable)
+            SetEditText(u"");
+        SyncText();
+        Repaint();
+    }
+
     void Select(int index) {
         List(LB_SETCURSEL, static_cast<WPARAM>(index), 0);
         if (m_editable)
@@ -467,9 +517,10 @@ private:
         }
     }
 
+    // A typed character finds the next item starting with it; an editable field takes it itself.
     void OnCharacter(WCHAR c) {
         ListBox* list = ListBox::OfComboList(m_list);
-        if (!list || c < 0x20)
+        if (m_editable || !list || c < 0x20)
             return;
         int found = list->FindByCharacter(c, m_dropped && list->Hot() >= 0 ? list->Hot() : Current());
         if (found < 0)

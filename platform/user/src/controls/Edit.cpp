@@ -53,19 +53,10 @@ public:
             return 0;
         case WM_SIZE:
         case WM_STYLECHANGED:
-            Relayout();
-            ClampScroll();
-            UpdateScrollBars();
-            InvalidateRect(m_hwnd, nullptr, FALSE);
+            Refit(Redraw::Yes);
             return 0;
         case WM_SETFONT:
-            m_font = reinterpret_cast<HFONT>(wParam);
-            m_measure.SetFont(m_font);
-            Relayout();
-            ClampScroll();
-            UpdateScrollBars();
-            if (lParam)
-                InvalidateRect(m_hwnd, nullptr, FALSE);
+            OnSetFont(reinterpret_cast<HFONT>(wParam), lParam ? Redraw::Yes : Redraw::No);
             return 0;
         case WM_SETTEXT:
             SetText(TextOf(reinterpret_cast<LPCWSTR>(lParam)));
@@ -77,15 +68,10 @@ public:
         case WM_GETDLGCODE:
             return DialogCode(reinterpret_cast<const MSG*>(lParam));
         case WM_SETFOCUS:
-            m_focus = true;
-            InvalidateRect(m_hwnd, nullptr, FALSE);
-            NotifyParent(m_hwnd, EN_SETFOCUS);
+            OnSetFocus();
             return 0;
         case WM_KILLFOCUS:
-            m_focus = false;
-            EndTracking();
-            InvalidateRect(m_hwnd, nullptr, FALSE);
-            NotifyParent(m_hwnd, EN_KILLFOCUS);
+            OnKillFocus();
             return 0;
         case WM_ENABLE:
             InvalidateRect(m_hwnd, nullptr, FALSE);
@@ -101,60 +87,35 @@ public:
             OnPress(PointFromLParam(lParam));
             return 0;
         case WM_MOUSEMOVE:
-            if (m_vertical.Tracking())
-                m_vertical.Move(PointFromLParam(lParam));
-            else if (m_horizontal.Tracking())
-                m_horizontal.Move(PointFromLParam(lParam));
-            else if (m_tracking)
-                MoveCaret(PositionAt(PointFromLParam(lParam)), true);
+            OnMouseMove(PointFromLParam(lParam));
             return 0;
         case WM_LBUTTONUP:
-            if (m_vertical.Tracking())
-                m_vertical.Release(PointFromLParam(lParam));
-            else if (m_horizontal.Tracking())
-                m_horizontal.Release(PointFromLParam(lParam));
-            else
-                EndTracking();
+            OnLButtonUp(PointFromLParam(lParam));
             return 0;
         case WM_CAPTURECHANGED:
-            if (reinterpret_cast<HWND>(lParam) != m_hwnd) {
-                m_vertical.Cancel();
-                m_horizontal.Cancel();
-                m_tracking = false;
-            }
+            OnCaptureChanged(reinterpret_cast<HWND>(lParam));
             return 0;
         case WM_TIMER:
-            if (!m_vertical.Timer(wParam) && !m_horizontal.Timer(wParam))
-                return DefWindowProcW(m_hwnd, message, wParam, lParam);
-            return 0;
+            return OnTimer(wParam, lParam);
         case WM_VSCROLL:
             ScrollLines(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)));
             return 0;
         case WM_HSCROLL:
             ScrollColumns(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)));
             return 0;
-        case EM_GETSEL: {
-            size_t start = std::min(m_anchor, m_caret);
-            size_t end = std::max(m_anchor, m_caret);
-            if (auto* out = reinterpret_cast<DWORD*>(wParam))
-                *out = static_cast<DWORD>(start);
-            if (auto* out = reinterpret_cast<DWORD*>(lParam))
-                *out = static_cast<DWORD>(end);
-            return MAKELRESULT(static_cast<WORD>(std::min<size_t>(start, 0xFFFF)),
-                               static_cast<WORD>(std::min<size_t>(end, 0xFFFF)));
-        }
+        case EM_GETSEL:
+            return GetSelection(reinterpret_cast<DWORD*>(wParam), reinterpret_cast<DWORD*>(lParam));
         case EM_SETSEL:
             SetSelection(static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<int>(lParam));
             return 0;
         case EM_REPLACESEL:
-            if (lParam)
-                ReplaceSelection(reinterpret_cast<LPCWSTR>(lParam), Source::Program);
+            OnReplaceSel(reinterpret_cast<LPCWSTR>(lParam));
             return 0;
         case EM_SCROLLCARET:
             ScrollToCaret();
             return TRUE;
         case EM_LIMITTEXT:
-            m_limit = wParam ? std::min<size_t>(wParam, kLargestLimit) : kLargestLimit;
+            SetLimit(wParam);
             return 0;
         case EM_GETLIMITTEXT:
             return static_cast<LRESULT>(m_limit);
@@ -167,12 +128,9 @@ public:
             return m_multiline ? static_cast<LRESULT>(m_lines.size()) : 1;
         case EM_GETFIRSTVISIBLELINE:
             return static_cast<LRESULT>(m_multiline ? m_firstLine : FirstVisibleCharacter());
-        case EM_SETREADONLY: {
-            LONG style = GetWindowLongW(m_hwnd, GWL_STYLE);
-            SetWindowLongW(m_hwnd, GWL_STYLE, wParam ? style | ES_READONLY : style & ~ES_READONLY);
-            InvalidateRect(m_hwnd, nullptr, FALSE);
+        case EM_SETREADONLY:
+            SetReadOnly(wParam != 0);
             return TRUE;
-        }
         default:
             return DefWindowProcW(m_hwnd, message, wParam, lParam);
         }
@@ -781,6 +739,72 @@ private:
         return code;
     }
 
+    // --- window messages -------------------------------------------------------------------------
+
+    enum class Redraw { No, Yes };
+
+    // Lays the text out again for a new size, style or font.
+    void Refit(Redraw redraw) {
+        Relayout();
+        ClampScroll();
+        UpdateScrollBars();
+        if (redraw == Redraw::Yes)
+            InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+
+    void OnSetFont(HFONT font, Redraw redraw) {
+        m_font = font;
+        m_measure.SetFont(m_font);
+        Refit(redraw);
+    }
+
+    void OnSetFocus() {
+        m_focus = true;
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+        NotifyParent(m_hwnd, EN_SETFOCUS);
+    }
+
+    void OnKillFocus() {
+        m_focus = false;
+        EndTracking();
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+        NotifyParent(m_hwnd, EN_KILLFOCUS);
+    }
+
+    LRESULT OnTimer(WPARAM id, LPARAM lParam) {
+        if (!m_vertical.Timer(id) && !m_horizontal.Timer(id))
+            return DefWindowProcW(m_hwnd, WM_TIMER, id, lParam);
+        return 0;
+    }
+
+    // --- edit messages ---------------------------------------------------------------------------
+
+    // The selection's start and end: through the pointers given, and packed in 16 bits each.
+    LRESULT GetSelection(DWORD* startOut, DWORD* endOut) const {
+        size_t start = std::min(m_anchor, m_caret);
+        size_t end = std::max(m_anchor, m_caret);
+        if (startOut)
+            *startOut = static_cast<DWORD>(start);
+        if (endOut)
+            *endOut = static_cast<DWORD>(end);
+        return MAKELRESULT(static_cast<WORD>(std::min<size_t>(start, 0xFFFF)),
+                           static_cast<WORD>(std::min<size_t>(end, 0xFFFF)));
+    }
+
+    void OnReplaceSel(LPCWSTR text) {
+        if (text)
+            ReplaceSelection(text, Source::Program);
+    }
+
+    // 0 lifts the limit as far as it goes.
+    void SetLimit(WPARAM limit) { m_limit = limit ? std::min<size_t>(limit, kLargestLimit) : kLargestLimit; }
+
+    void SetReadOnly(bool readOnly) {
+        LONG style = GetWindowLongW(m_hwnd, GWL_STYLE);
+        SetWindowLongW(m_hwnd, GWL_STYLE, readOnly ? style | ES_READONLY : style & ~ES_READONLY);
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+
     // --- the stylus ------------------------------------------------------------------------------
 
     void OnPress(POINT point) {
@@ -794,6 +818,33 @@ private:
         MoveCaret(PositionAt(point), IsShiftDown());
         m_tracking = true;
         SetCapture(m_hwnd);
+    }
+
+    // A drag moves the scroll bar's thumb it began on, or else extends the selection.
+    void OnMouseMove(POINT point) {
+        if (m_vertical.Tracking())
+            m_vertical.Move(point);
+        else if (m_horizontal.Tracking())
+            m_horizontal.Move(point);
+        else if (m_tracking)
+            MoveCaret(PositionAt(point), true);
+    }
+
+    void OnLButtonUp(POINT point) {
+        if (m_vertical.Tracking())
+            m_vertical.Release(point);
+        else if (m_horizontal.Tracking())
+            m_horizontal.Release(point);
+        else
+            EndTracking();
+    }
+
+    void OnCaptureChanged(HWND capture) {
+        if (capture == m_hwnd)
+            return;
+        m_vertical.Cancel();
+        m_horizontal.Cancel();
+        m_tracking = false;
     }
 
     void EndTracking() {
