@@ -1,5 +1,6 @@
 // The device root of the process: chosen once from DEVICE_ROOT (or the per-user default), replaceable by
-// SetDeviceRoot. Its layout, and the standard folders of its store, are made the first time a root is used.
+// SetDeviceRoot. Its layout, and the folders of the handheld's image in its store, are made the first time a
+// root is used, by whichever process uses it first.
 
 #include "kernel/DeviceRoot.h"
 
@@ -9,7 +10,6 @@
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <vector>
 
 namespace kernel {
 namespace {
@@ -18,7 +18,20 @@ struct RootState {
     std::mutex lock;
     std::filesystem::path root;
     bool chosen = false;
-    std::vector<std::u16string> standardFolders;
+};
+
+// The folders that the handheld's image holds from the start: the shell's special folders
+// (SHGetSpecialFolderPath) and those above them. Programs and the install step find them there with the
+// case the handheld gives them, whichever program made the device root.
+const char16_t* const kImageFolders[] = {
+    u"\\Windows\\Start Menu\\Programs",
+    u"\\Windows\\Favorites",
+    u"\\Windows\\StartUp",
+    u"\\Windows\\Recent",
+    u"\\Windows\\Desktop",
+    u"\\Windows\\Fonts",
+    u"\\My Documents",
+    u"\\Program Files",
 };
 
 RootState& State() {
@@ -38,10 +51,11 @@ void MakeLayout(const std::filesystem::path& root) {
     std::filesystem::create_directories(root / "run", ignored);
 }
 
-// Each folder of the paths and the folders above it, matched to what the store has as every device path is.
-void MakeFolders(const std::vector<std::u16string>& devicePaths) {
+// In the store of the process's root, each image folder and the folders above it that are missing, matched
+// to what the store has as every device path is.
+void MakeImageFolders() {
     std::error_code ignored;
-    for (const std::u16string& path : devicePaths) {
+    for (const std::u16string path : kImageFolders) {
         for (size_t at = path.find(u'\\', 1);; at = path.find(u'\\', at + 1)) {
             const std::u16string folder = path.substr(0, at);
             if (std::optional<std::filesystem::path> host = DeviceToHostPath(folder.c_str(), nullptr))
@@ -50,12 +64,6 @@ void MakeFolders(const std::vector<std::u16string>& devicePaths) {
                 break;
         }
     }
-}
-
-std::vector<std::u16string> StandardFolders() {
-    RootState& state = State();
-    std::lock_guard guard(state.lock);
-    return state.standardFolders;
 }
 
 std::filesystem::path DefaultRoot() {
@@ -79,7 +87,7 @@ std::filesystem::path DeviceRoot() {
         state.chosen = true;
         root = state.root;
     }
-    MakeFolders(StandardFolders());
+    MakeImageFolders();
     return root;
 }
 
@@ -102,19 +110,7 @@ void SetDeviceRoot(const std::filesystem::path& root) {
         // Child processes inherit the environment, so they open the same device.
         ::setenv("DEVICE_ROOT", absolute.c_str(), 1);
     }
-    MakeFolders(StandardFolders());
-}
-
-void AddStandardFolders(const std::vector<std::u16string>& devicePaths) {
-    RootState& state = State();
-    bool chosen = false;
-    {
-        std::lock_guard guard(state.lock);
-        state.standardFolders.insert(state.standardFolders.end(), devicePaths.begin(), devicePaths.end());
-        chosen = state.chosen;
-    }
-    if (chosen)
-        MakeFolders(devicePaths);
+    MakeImageFolders();
 }
 
 } // namespace kernel
