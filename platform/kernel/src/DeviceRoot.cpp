@@ -1,6 +1,5 @@
 // The device root of the process: chosen once from DEVICE_ROOT (or the per-user default), replaceable by
-// SetDeviceRoot. Its layout, and the folders of the handheld's image in its store, are made the first time a
-// root is used, by whichever process uses it first.
+// SetDeviceRoot. Its layout, and the standard folders of its store, are made the first time a root is used.
 
 #include "kernel/DeviceRoot.h"
 
@@ -10,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace kernel {
 namespace {
@@ -18,20 +18,7 @@ struct RootState {
     std::mutex lock;
     std::filesystem::path root;
     bool chosen = false;
-};
-
-// The folders that the handheld's image holds from the start: the shell's special folders
-// (SHGetSpecialFolderPath) and those above them. Programs and the install step find them there with the
-// case the handheld gives them, whichever program made the device root.
-const char16_t* const kImageFolders[] = {
-    u"\\Windows\\Start Menu\\Programs",
-    u"\\Windows\\Favorites",
-    u"\\Windows\\StartUp",
-    u"\\Windows\\Recent",
-    u"\\Windows\\Desktop",
-    u"\\Windows\\Fonts",
-    u"\\My Documents",
-    u"\\Program Files",
+    std::vector<std::u16string> standardFolders;
 };
 
 RootState& State() {
@@ -51,11 +38,10 @@ void MakeLayout(const std::filesystem::path& root) {
     std::filesystem::create_directories(root / "run", ignored);
 }
 
-// In the store of the process's root, each image folder and the folders above it that are missing, matched
-// to what the store has as every device path is.
-void MakeImageFolders() {
+// Each folder of the paths and the folders above it, matched to what the store has as every device path is.
+void MakeFolders(const std::vector<std::u16string>& devicePaths) {
     std::error_code ignored;
-    for (const std::u16string path : kImageFolders) {
+    for (const std::u16string& path : devicePaths) {
         for (size_t at = path.find(u'\\', 1);; at = path.find(u'\\', at + 1)) {
             const std::u16string folder = path.substr(0, at);
             if (std::optional<std::filesystem::path> host = DeviceToHostPath(folder.c_str(), nullptr))
@@ -64,6 +50,12 @@ void MakeImageFolders() {
                 break;
         }
     }
+}
+
+std::vector<std::u16string> StandardFolders() {
+    RootState& state = State();
+    std::lock_guard guard(state.lock);
+    return state.standardFolders;
 }
 
 std::filesystem::path DefaultRoot() {
@@ -87,7 +79,7 @@ std::filesystem::path DeviceRoot() {
         state.chosen = true;
         root = state.root;
     }
-    MakeImageFolders();
+    MakeFolders(StandardFolders());
     return root;
 }
 
@@ -110,7 +102,19 @@ void SetDeviceRoot(const std::filesystem::path& root) {
         // Child processes inherit the environment, so they open the same device.
         ::setenv("DEVICE_ROOT", absolute.c_str(), 1);
     }
-    MakeImageFolders();
+    MakeFolders(StandardFolders());
+}
+
+void AddStandardFolders(const std::vector<std::u16string>& devicePaths) {
+    RootState& state = State();
+    bool chosen = false;
+    {
+        std::lock_guard guard(state.lock);
+        state.standardFolders.insert(state.standardFolders.end(), devicePaths.begin(), devicePaths.end());
+        chosen = state.chosen;
+    }
+    if (chosen)
+        MakeFolders(devicePaths);
 }
 
 } // namespace kernel

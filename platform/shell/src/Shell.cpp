@@ -7,6 +7,7 @@
 #include "FileTypes.h"
 #include "com/Runtime.h"
 #include "crt/Crt.h"
+#include "kernel/DeviceRoot.h"
 #include "kernel/Kernel.h"
 #include "kernel/Scoped.h"
 
@@ -19,7 +20,6 @@ struct SpecialFolder {
     const WCHAR* path;
 };
 
-// Every device root is made with these folders in it (kernel/DeviceRoot.h).
 const SpecialFolder kSpecialFolders[] = {
     {CSIDL_PROGRAMS, u"\\Windows\\Start Menu\\Programs"},
     {CSIDL_PERSONAL, u"\\My Documents"},
@@ -32,6 +32,15 @@ const SpecialFolder kSpecialFolders[] = {
     {CSIDL_WINDOWS, u"\\Windows"},
     {CSIDL_PROGRAM_FILES, u"\\Program Files"},
 };
+
+// The special folders are there on every device, as the handheld's image holds them.
+[[maybe_unused]] const bool kSpecialFoldersOnEveryDevice = [] {
+    std::vector<std::u16string> paths;
+    for (const SpecialFolder& known : kSpecialFolders)
+        paths.emplace_back(known.path);
+    kernel::AddStandardFolders(paths);
+    return true;
+}();
 
 // Makes every folder of a device path that does not exist yet.
 void MakeFolders(const std::u16string& path) {

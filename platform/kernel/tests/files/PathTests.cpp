@@ -1,7 +1,6 @@
 // Device paths: case-insensitive resolution, refused names and lengths, and the walls of the store.
 
 #include <fstream>
-#include <set>
 
 #include "FilesTestSupport.h"
 
@@ -13,9 +12,7 @@ using filestest::WriteWhole;
 class DevicePaths : public filestest::DeviceRootTest {};
 
 TEST_F(DevicePaths, ResolveCaseInsensitivelyAndKeepTheCaseGiven) {
-    // A device root is made with its "Program Files".
-    EXPECT_FALSE(CreateDirectoryW(u"\\program files", nullptr));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    ASSERT_TRUE(CreateDirectoryW(u"\\Program Files", nullptr));
     ASSERT_TRUE(CreateDirectoryW(u"\\PROGRAM FILES\\Ferrovane", nullptr));
     ASSERT_TRUE(WriteWhole(u"\\program files\\ferrovane\\Data.TXT", "one"));
     ASSERT_TRUE(WriteWhole(u"\\Program Files\\\u00C4rger.txt", "two"));
@@ -76,13 +73,6 @@ TEST_F(DevicePaths, RefuseNamesTheHandheldRefuses) {
          ERROR_INVALID_NAME},               // high surrogate without its low half
         {u"\\a\xDC00", ERROR_INVALID_NAME}, // low surrogate alone
     };
-    auto listing = [this] {
-        std::set<std::filesystem::path> names;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(Store()))
-            names.insert(entry.path());
-        return names;
-    };
-    const std::set<std::filesystem::path> madeWith = listing();
     for (const RefusedPath& c : cases) {
         const std::u16string path(c.path);
         SCOPED_TRACE(std::string(path.begin(), path.end()));
@@ -97,8 +87,8 @@ TEST_F(DevicePaths, RefuseNamesTheHandheldRefuses) {
         EXPECT_FALSE(kernel::DeviceToHostPath(c.path, &error).has_value());
         EXPECT_EQ(error, c.error);
     }
-    // Nothing was created in the store on the way: it holds the folders it was made with.
-    EXPECT_EQ(listing(), madeWith);
+    // Nothing was created in the store on the way.
+    EXPECT_TRUE(std::filesystem::is_empty(Store()));
     // A valid surrogate pair is a name like any other.
     EXPECT_TRUE(WriteWhole(u"\\pair\xD83D\xDE00.txt", "x"));
     EXPECT_TRUE(std::filesystem::exists(Store() / "pair\xF0\x9F\x98\x80.txt"));
@@ -156,16 +146,14 @@ TEST_F(DevicePaths, NoPathReachesOutsideTheStore) {
 }
 
 TEST_F(DevicePaths, HostNamesThatAreNoDeviceNamesStayInvisible) {
-    const std::filesystem::path folder = Store() / "Names";
-    std::filesystem::create_directory(folder);
-    std::ofstream(folder / "plain.txt") << "x";
-    std::ofstream(folder / "colon:name") << "x";
-    std::ofstream(folder / "back\\slash") << "x";
-    std::ofstream(folder / "bad\xFF"
-                           "utf8")
+    std::ofstream(Store() / "plain.txt") << "x";
+    std::ofstream(Store() / "colon:name") << "x";
+    std::ofstream(Store() / "back\\slash") << "x";
+    std::ofstream(Store() / "bad\xFF"
+                            "utf8")
         << "x";
     WIN32_FIND_DATAW data{};
-    kernel::ScopedFind search(FindFirstFileW(u"\\Names\\*", &data));
+    kernel::ScopedFind search(FindFirstFileW(u"\\*", &data));
     ASSERT_TRUE(search.IsOpen());
     EXPECT_EQ(std::u16string(data.cFileName), u"plain.txt");
     EXPECT_FALSE(FindNextFileW(search.Get(), &data));
@@ -173,6 +161,7 @@ TEST_F(DevicePaths, HostNamesThatAreNoDeviceNamesStayInvisible) {
 }
 
 TEST_F(DevicePaths, DeviceAndHostPathsMapBothWays) {
+    ASSERT_TRUE(CreateDirectoryW(u"\\Windows", nullptr));
     DWORD error = 1;
     auto host = kernel::DeviceToHostPath(u"\\WINDOWS\\New File.dll", &error);
     ASSERT_TRUE(host.has_value());

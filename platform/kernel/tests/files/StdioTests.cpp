@@ -18,6 +18,7 @@ class Streams : public filestest::DeviceRootTest {
 protected:
     void SetUp() override {
         DeviceRootTest::SetUp();
+        ASSERT_TRUE(CreateDirectoryW(u"\\Program Files", nullptr));
         ASSERT_TRUE(CreateDirectoryW(u"\\Program Files\\Ferrovane", nullptr));
     }
 

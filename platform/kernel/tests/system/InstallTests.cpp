@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -60,7 +59,7 @@ protected:
 };
 
 TEST_F(InstallTest, FilesGoIntoExistingFoldersMatchedCaseInsensitively) {
-    // The root was made with the handheld's "Windows" and "Program Files"; "ferrovane" is new.
+    fs::create_directories(kernel::ObjectStoreFolder() / "Windows");
     fs::path program = Source("program", "first", fs::perms::owner_all);
     ASSERT_EQ(kernel::InstallDeviceFile(program, u"\\windows\\Drovel.exe"), 0u);
     ASSERT_EQ(kernel::InstallDeviceFile(program, u"\\program files\\ferrovane\\ferrovane.exe"), 0u);
@@ -69,17 +68,13 @@ TEST_F(InstallTest, FilesGoIntoExistingFoldersMatchedCaseInsensitively) {
     EXPECT_EQ(Content(installed), "first");
     EXPECT_EQ(fs::status(installed).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
     EXPECT_FALSE(fs::exists(kernel::ObjectStoreFolder() / "windows"));
-    EXPECT_FALSE(fs::exists(kernel::ObjectStoreFolder() / "program files"));
-    EXPECT_TRUE(fs::exists(kernel::ObjectStoreFolder() / "Program Files" / "ferrovane" / "ferrovane.exe"));
+    EXPECT_TRUE(fs::exists(kernel::ObjectStoreFolder() / "program files" / "ferrovane" / "ferrovane.exe"));
 
     // A second install replaces the file; nothing of the copy is left beside it.
     std::ofstream(program) << "second";
     ASSERT_EQ(kernel::InstallDeviceFile(program, u"\\WINDOWS\\drovel.EXE"), 0u);
     EXPECT_EQ(Content(installed), "second");
-    const auto files =
-        std::count_if(fs::directory_iterator(installed.parent_path()), fs::directory_iterator(),
-                      [](const fs::directory_entry& entry) { return entry.is_regular_file(); });
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(installed.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(InstallTest, AReinstallReplacesProgramFilesAndKeepsWhatTheUserChanged) {
@@ -95,19 +90,19 @@ TEST_F(InstallTest, AReinstallReplacesProgramFilesAndKeepsWhatTheUserChanged) {
                             << library.string() << "\t\\windows\\Registering.dll\tregister\n";
 
     ASSERT_EQ(kernel::InstallDeviceManifest(manifest), 0u);
-    EXPECT_EQ(Content(Stored("Windows/Program.exe")), "program 1");
-    EXPECT_EQ(Content(Stored("Program Files/test/list.cfg")), "list 1\n");
+    EXPECT_EQ(Content(Stored("windows/Program.exe")), "program 1");
+    EXPECT_EQ(Content(Stored("program files/test/list.cfg")), "list 1\n");
     EXPECT_EQ(TestValue(u"Registered"), "1");
     EXPECT_EQ(TestValue(u"Text"), "as registered");
 
     // The user's day: an entry in the list, a value in the library's key, a document of their own.
-    std::ofstream(Stored("Program Files/test/list.cfg"), std::ios::app) << "the user's entry\n";
+    std::ofstream(Stored("program files/test/list.cfg"), std::ios::app) << "the user's entry\n";
     SetTestValue(u"Text", u"the user's text");
     fs::create_directories(Stored("My Documents"));
     std::ofstream(Stored("My Documents/notes.txt")) << "notes";
     for (int again = 0; again < 2; ++again) {
         ASSERT_EQ(kernel::InstallDeviceManifest(manifest), 0u);
-        EXPECT_EQ(Content(Stored("Program Files/test/list.cfg")), "list 1\nthe user's entry\n");
+        EXPECT_EQ(Content(Stored("program files/test/list.cfg")), "list 1\nthe user's entry\n");
         EXPECT_EQ(TestValue(u"Registered"), "1") << "an unchanged library is not registered again";
         EXPECT_EQ(TestValue(u"Text"), "the user's text");
         EXPECT_EQ(Content(Stored("My Documents/notes.txt")), "notes");
@@ -120,21 +115,21 @@ TEST_F(InstallTest, AReinstallReplacesProgramFilesAndKeepsWhatTheUserChanged) {
     std::ofstream(settings) << "settings 2\n";
     std::ofstream(library, std::ios::app) << "version 2";
     ASSERT_EQ(kernel::InstallDeviceManifest(manifest), 0u);
-    EXPECT_EQ(Content(Stored("Windows/Program.exe")), "program 2");
-    EXPECT_EQ(Content(Stored("Program Files/test/settings.cfg")), "settings 2\n");
-    EXPECT_EQ(Content(Stored("Program Files/test/list.cfg")), "list 1\nthe user's entry\n");
+    EXPECT_EQ(Content(Stored("windows/Program.exe")), "program 2");
+    EXPECT_EQ(Content(Stored("program files/test/settings.cfg")), "settings 2\n");
+    EXPECT_EQ(Content(Stored("program files/test/list.cfg")), "list 1\nthe user's entry\n");
     EXPECT_EQ(TestValue(u"Registered"), "2");
 
     // A configuration file that is gone is laid down again.
-    fs::remove(Stored("Program Files/test/list.cfg"));
+    fs::remove(Stored("program files/test/list.cfg"));
     ASSERT_EQ(kernel::InstallDeviceManifest(manifest), 0u);
-    EXPECT_EQ(Content(Stored("Program Files/test/list.cfg")), "list 2\n");
+    EXPECT_EQ(Content(Stored("program files/test/list.cfg")), "list 2\n");
 }
 
 TEST_F(InstallTest, ALibraryWhoseRegistrationFailedIsRegisteredByTheNextInstall) {
     // A device root installed before its libraries were registered: the file is there, no record of it.
-    fs::create_directories(Stored("Windows"));
-    fs::copy_file(REGISTERING_LIBRARY, Stored("Windows/Registering.dll"));
+    fs::create_directories(Stored("windows"));
+    fs::copy_file(REGISTERING_LIBRARY, Stored("windows/Registering.dll"));
     SetTestValue(u"Refuse", u"yes");
     EXPECT_EQ(kernel::InstallDeviceFile(REGISTERING_LIBRARY, u"\\windows\\Registering.dll",
                                         kernel::DeviceFileKind::SelfRegistering),
@@ -167,7 +162,7 @@ TEST_F(InstallTest, FailuresGiveErrorCodes) {
     EXPECT_EQ(kernel::InstallDeviceManifest(manifest), static_cast<DWORD>(ERROR_BAD_FORMAT));
     std::ofstream(manifest) << file.string() << "\t\\windows\\b.dll\tsomething\n";
     EXPECT_EQ(kernel::InstallDeviceManifest(manifest), static_cast<DWORD>(ERROR_BAD_FORMAT));
-    EXPECT_TRUE(fs::exists(kernel::ObjectStoreFolder() / "Windows" / "a.dll")); // lines before it are done
+    EXPECT_TRUE(fs::exists(kernel::ObjectStoreFolder() / "windows" / "a.dll")); // lines before it are done
     EXPECT_EQ(kernel::InstallDeviceManifest(m_sources.Path() / "none.txt"),
               static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
@@ -175,9 +170,9 @@ TEST_F(InstallTest, FailuresGiveErrorCodes) {
 TEST_F(InstallTest, TheBuildsManifestInstallsTheTestFiles) {
     TemporaryDeviceRoot::InstallTestFiles();
     for (const char* name : {"TestProgram.exe", "ArgumentEcho.exe", "TestLibrary.dll", "NotALibrary.dll"})
-        EXPECT_TRUE(fs::is_regular_file(kernel::ObjectStoreFolder() / "Windows" / name)) << name;
+        EXPECT_TRUE(fs::is_regular_file(kernel::ObjectStoreFolder() / "windows" / name)) << name;
     EXPECT_TRUE(
-        fs::is_regular_file(kernel::ObjectStoreFolder() / "Program Files" / "test" / "TestLibrary.dll"));
+        fs::is_regular_file(kernel::ObjectStoreFolder() / "program files" / "test" / "TestLibrary.dll"));
 }
 
 } // namespace
