@@ -6,12 +6,21 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 scripts/setup.sh
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A build tree that exists keeps its configuration (the test command's warnings as errors among it), so
+# that nothing is built again for another one.
+if [ -f build/CMakeCache.txt ]; then
+    scripts/build.sh build
+else
+    scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
 export DEVICE_ROOT="${DEVICE_ROOT:-$root/device}"
-build/platform/tools/device/ferrovane-device install >/dev/null
+tool=build/platform/tools/device/ferrovane-device
+"$tool" install >/dev/null
 if [ -n "${DISPLAY:-}" ]; then
     export FERROVANE_DISPLAY="${FERROVANE_DISPLAY:-x11}"
 else
-    echo "No display: FerrovaneEx runs headless; drive it with build/platform/tools/device/ferrovane-device." >&2
+    echo "No display: FerrovaneEx runs headless; drive it with $tool." >&2
 fi
-exec "$DEVICE_ROOT/store/program files/ferrovane/ferrovane.exe" "$@"
+# The program's host file, as the store spells its device path.
+program="$("$tool" host-path '\program files\ferrovane\ferrovane.exe')"
+exec "$program" "$@"

@@ -10,6 +10,7 @@ namespace device_tool {
 using Words = std::vector<std::string>;
 
 int Install(const Words& words);
+int HostPath(const Words& words);
 int Start(const Words& words);
 int Boot(const Words& words);
 int NewMenu(const Words& words);

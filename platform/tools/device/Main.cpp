@@ -20,6 +20,8 @@ Device paths use '\' (quote them for the shell). Exit codes: 0 done, 1 failed, 2
 Programs and the shell:
   install [MANIFEST]          copy the built programs into the device root (default: the build's
                               device-files.txt)
+  host-path PATH              print the host path of a device path: its existing folders and file as
+                              the store spells them (paths match case-insensitively), the rest as given
   start PROGRAM [ARG...]      start a device program (a bare name is looked for in \windows) with the
                               arguments quoted as its run-time library splits them; --line TEXT passes
                               TEXT as the command line unchanged. Prints the process id; does not wait.
@@ -52,7 +54,8 @@ window with that title; without either, the one process that has windows):
 Encrypted containers (as the main program mounts them, through Drivers\Builtin\Ferrovane):
   mount --create SIZE CONTAINER --password P [--folder F]
   mount --open CONTAINER --password P [--folder F]
-                              create (SIZE in bytes, or with K or M) or open a container and mount it;
+                              create (SIZE in bytes, or with K or M; 17K at least; never over a
+                              file that exists) or open a container and mount it;
                               prints "mounted CONTAINER at \FOLDER" and holds the mount until it gets
                               SIGINT, SIGTERM or SIGHUP, or 'unmount' names it. An opened container
                               mounts under the folder name in its trailer unless --folder is given.
@@ -70,6 +73,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"install", device_tool::Install},
+    {"host-path", device_tool::HostPath},
     {"start", device_tool::Start},
     {"boot", device_tool::Boot},
     {"open", device_tool::Open},

@@ -28,6 +28,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/DiskIo.h"
 #include "devices/StorageManager.h"
+#include "fat/Partition.h"
 #include "kernel/Kernel.h"
 #include "user/MessageBox.h"
 
@@ -122,6 +123,10 @@ std::vector<MountRecord> LiveRecords(std::vector<MountRecord>* ended = nullptr) 
     }
     return records;
 }
+
+// The least size of a new container: the disk the storage manager partitions and formats in it (the
+// driver counts whole sectors, the trailer in the last one).
+constexpr uint32_t kMinContainerSize = fat::kMinPartitionedDiskSectors * kContainerSectorSize;
 
 bool CopyField(char16_t (&field)[kContainerTextUnits], const std::u16string& text) {
     if (text.size() >= kContainerTextUnits)
@@ -305,6 +310,10 @@ int Mount(const Words& words) {
     std::optional<uint32_t> size = create ? SizeOf(*args.Value("create")) : std::optional<uint32_t>(0);
     if (!size)
         return Usage("the size is a number of bytes, K or M, above 0 and below 4 G");
+    if (create && *size <= kMinContainerSize - kContainerSectorSize)
+        return Usage("a container of " + *args.Value("create") + " cannot hold a volume: the least size is " +
+                     std::to_string(kMinContainerSize / 1024) + "K (" + std::to_string(kMinContainerSize) +
+                     " bytes)");
     record.size = *size;
     std::u16string folder = Wide(args.Value("folder").value_or(""));
     if (!CopyField(record.containerPath, Wide(args.Words()[0])) ||
@@ -335,6 +344,11 @@ int Mount(const Words& words) {
     FreeLibrary(driver);
 
     if (create) {
+        // As the main program refuses an existing name: the driver would create the file anew over it.
+        if (GetFileAttributesW(record.containerPath) != INVALID_FILE_ATTRIBUTES)
+            return Fail(args.Words()[0] + " exists already: a create never replaces a file (mount --open "
+                                          "opens a container)",
+                        ERROR_FILE_EXISTS);
         if (folder.empty())
             CopyStringW(record.folderName, kContainerTextUnits, kDefaultFolder);
         HANDLE created = Activate(record);

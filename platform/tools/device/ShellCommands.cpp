@@ -1,16 +1,19 @@
-// Commands that install and start programs and use the shell: install, start, boot, open, new-menu,
-// registry.
+// Commands that install and start programs and use the shell: install, host-path, start, boot, open,
+// new-menu, registry.
 
 #include <strings.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include "Arguments.h"
 #include "Commands.h"
 #include "Text.h"
 #include "com/Runtime.h"
 #include "crt/Crt.h"
+#include "kernel/DeviceRoot.h"
 #include "kernel/Install.h"
 #include "kernel/Kernel.h"
 #include "kernel/Program.h"
@@ -135,6 +138,19 @@ int Install(const Words& words) {
     if (DWORD error = kernel::InstallDeviceManifest(manifest))
         return Fail("installing " + manifest + " failed", error);
     std::printf("installed %s into %s\n", manifest.c_str(), kernel::DeviceRoot().c_str());
+    return 0;
+}
+
+int HostPath(const Words& words) {
+    Arguments args(words, {});
+    if (!args.Ok() || args.Words().size() != 1)
+        return Usage(args.Ok() ? "host-path takes one device path" : args.Error());
+    DWORD error = 0;
+    const std::u16string path = Wide(args.Words()[0]);
+    const std::optional<std::filesystem::path> host = kernel::DeviceToHostPath(path.c_str(), &error);
+    if (!host)
+        return Fail(args.Words()[0] + " has no host path", error);
+    std::printf("%s\n", host->c_str());
     return 0;
 }
 

@@ -153,13 +153,21 @@ protected:
         EXPECT_EQ(result, 0);
         return pid;
     }
+    // Runs the tool to its end. One that is still running after a minute (a mount command that mounted,
+    // where a refusal was due) is ended as unmount ends it, and gives exit code -1.
     ToolResult Run(const std::vector<std::string>& args) {
         std::filesystem::path out = m_root.Path() / ("tool-" + std::to_string(++m_runs) + ".out");
         std::filesystem::path err = m_root.Path() / ("tool-" + std::to_string(m_runs) + ".err");
         pid_t pid = Spawn(args, out, err);
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        ToolResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+        bool ended =
+            WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::minutes(1));
+        if (!ended) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ToolResult result{ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out),
+                          ReadFile(err)};
         std::filesystem::remove(out);
         std::filesystem::remove(err);
         return result;
@@ -247,8 +255,8 @@ TEST_F(DeviceToolTest, TheHelpNamesEveryCommandAndWrongUseIsRefused) {
     ToolResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* command :
-         {"install", "start", "boot", "open", "new-menu", "registry", "wait", "windows", "items", "tap",
-          "double-tap", "drag", "key", "text", "screenshot", "mount", "unmount", "mounts"})
+         {"install", "host-path", "start", "boot", "open", "new-menu", "registry", "wait", "windows", "items",
+          "tap", "double-tap", "drag", "key", "text", "screenshot", "mount", "unmount", "mounts"})
         EXPECT_NE(help.out.find("\n  " + std::string(command) + " "), std::string::npos) << command;
     EXPECT_EQ(Run({"fly"}).exitCode, 2);
     EXPECT_EQ(Run({"tap", "1"}).exitCode, 2);
@@ -257,6 +265,17 @@ TEST_F(DeviceToolTest, TheHelpNamesEveryCommandAndWrongUseIsRefused) {
     ToolResult nothing = Run({"tap", "1", "1", "--timeout", "200"});
     EXPECT_EQ(nothing.exitCode, 1);
     EXPECT_NE(nothing.err.find("no program with windows"), std::string::npos);
+}
+
+TEST_F(DeviceToolTest, AHostPathIsSpelledAsTheStoreHasItsFolders) {
+    // The root was made with the handheld's folders; the rest of the path is taken as given.
+    EXPECT_EQ(Ok({"host-path", "\\PROGRAM FILES\\ferrovane\\ferrovane.exe"}),
+              (m_root.Path() / "store" / "Program Files" / "ferrovane" / "ferrovane.exe").string() + "\n");
+    EXPECT_EQ(Ok({"host-path", "\\windows\\startup"}),
+              (m_root.Path() / "store" / "Windows" / "StartUp").string() + "\n");
+    ToolResult refused = Run({"host-path", "\\a|b"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("no host path (error 123)"), std::string::npos) << refused.err;
 }
 
 TEST_F(DeviceToolTest, BootStartsTheStartupShortcutsWithTheirArguments) {
@@ -452,6 +471,51 @@ TEST_F(DeviceToolTest, AContainerIsCreatedHeldAndOpenedAgainAsTheMainProgramDoes
     m_tools.pop_back();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(ReadFile(out).find("unmounted \\Secret"), std::string::npos);
+}
+
+TEST_F(DeviceToolTest, ACreateNeverReplacesAFileAndRefusesASizeThatHoldsNoVolume) {
+    std::filesystem::path out =
+        StartMount({"--create", "1M", "\\k.fvc", "--password", "password1", "--folder", "K"});
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("mounted") != std::string::npos; })) << ReadFile(out);
+    if (ReadFile(out).find("only this process sees the folder") != std::string::npos)
+        GTEST_SKIP() << "the folder cannot be shared here: " << ReadFile(out);
+    MakeFile(u"\\K\\kept.txt", 300);
+    EXPECT_EQ(Ok({"unmount", "K"}), "unmounted \\K\n");
+    DWORD error = 0;
+    const std::filesystem::path container = *kernel::DeviceToHostPath(u"\\k.fvc", &error);
+    const std::string before = ReadFile(container);
+    ASSERT_EQ(before.size(), 1048576u);
+
+    // The same path in any case, any size, any password: refused, the file as it was.
+    for (const char* path : {"\\k.fvc", "\\K.FVC"}) {
+        ToolResult refused =
+            Run({"mount", "--create", "8M", path, "--password", "password2", "--folder", "K"});
+        EXPECT_EQ(refused.exitCode, 1) << path;
+        EXPECT_NE(refused.err.find("exists already"), std::string::npos) << refused.err;
+        EXPECT_TRUE(ReadFile(container) == before) << path;
+    }
+    EXPECT_TRUE(Ok({"mounts"}).empty());
+    out = StartMount({"--open", "\\k.fvc", "--password", "password1"});
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("mounted") != std::string::npos; })) << ReadFile(out);
+    EXPECT_EQ(ReadFile(m_root.Path() / "store" / "K" / "kept.txt"), std::string(300, 'x'));
+    EXPECT_EQ(Ok({"unmount", "K"}), "unmounted \\K\n");
+
+    // Below 34 sectors (the partition sector, 32 for the volume, the trailer's) no volume fits; the driver
+    // counts whole sectors, so 16897 bytes are 17K.
+    for (const char* size : {"100", "1K", "16K", "16896"}) {
+        ToolResult refused = Run({"mount", "--create", size, "\\tiny.fvc", "--password", "password1"});
+        EXPECT_EQ(refused.exitCode, 2) << size;
+        EXPECT_NE(refused.err.find("the least size is 17K (17408 bytes)"), std::string::npos) << refused.err;
+        EXPECT_EQ(GetFileAttributesW(u"\\tiny.fvc"), INVALID_FILE_ATTRIBUTES) << size;
+    }
+    for (const char* size : {"16897", "17K"}) {
+        const std::string name = std::string("least-") + size + ".fvc";
+        out = StartMount({"--create", size, "\\" + name, "--password", "password1", "--folder", "Least"});
+        ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("mounted") != std::string::npos; }))
+            << size << ": " << ReadFile(out);
+        EXPECT_EQ(std::filesystem::file_size(m_root.Path() / "store" / name), 17408u);
+        EXPECT_EQ(Ok({"unmount", "Least"}), "unmounted \\Least\n");
+    }
 }
 
 // Stretches the partition of a new container to the disk's last sector, as a partitioning tool elsewhere

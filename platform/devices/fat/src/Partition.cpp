@@ -27,8 +27,6 @@ constexpr uint8_t kTypeFat16Lba = 0x0E;
 
 // A partition starts on a track boundary, except on disks so small that a track would be a large share.
 constexpr uint32_t kSmallDiskSectors = 8192;
-// Fewer sectors than this cannot hold a FAT volume worth having.
-constexpr uint32_t kMinPartitionSectors = 32;
 
 bool IsFatType(uint8_t type) {
     return type == kTypeFat12 || type == kTypeFat16Small || type == kTypeFat16 || type == kTypeFat32 ||

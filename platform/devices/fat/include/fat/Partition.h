@@ -24,6 +24,12 @@ struct DiskScan {
     uint8_t partitionType = 0; // the entry's type byte; 0 for a whole-disk volume
 };
 
+// Fewer sectors than this cannot hold a FAT volume worth having.
+constexpr uint32_t kMinPartitionSectors = 32;
+// The fewest sectors of a disk that PartitionDisk partitions: the partition sector, the least partition and
+// the disk's last sector, which stays outside it.
+constexpr uint32_t kMinPartitionedDiskSectors = 1 + kMinPartitionSectors + 1;
+
 // Reads sector 0 and tells what it holds. DiskError when it cannot be read.
 FatResult ScanDisk(BlockDevice& disk, DiskScan& scan);
 
