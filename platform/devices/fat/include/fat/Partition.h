@@ -24,7 +24,7 @@ struct DiskScan {
     uint8_t partitionType = 0; // the entry's type byte; 0 for a whole-disk volume
 };
 
-// Reads sector 0 and tells what it holds. DiskError when it cannot be read.
+// Reads sector 0 and tells what it holds; the disk's failure (BlockDevice.h) when it cannot be read.
 FatResult ScanDisk(BlockDevice& disk, DiskScan& scan);
 
 // The partition that PartitionDisk makes on a disk of that many sectors; sectorCount 0 when the disk is
