@@ -1,6 +1,7 @@
 #include "fat/Format.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "BootSector.h"
