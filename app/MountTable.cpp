@@ -7,6 +7,7 @@
 #include "devices/DeviceManager.h"
 #include "kernel/Errors.h"
 #include "kernel/Registry.h"
+#include "kernel/Scoped.h"
 #include "user/System.h"
 
 namespace {
@@ -17,12 +18,12 @@ constexpr int32_t kFree = -1;
 void MarkClosed(int slot) {
     CString key;
     key.Format(u"Drivers\\BuiltIn\\Ferrovane\\%d", slot);
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | KEY_WRITE, &opened) != ERROR_SUCCESS)
+    kernel::ScopedRegistryKey opened;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | KEY_WRITE, opened.Receive()) != ERROR_SUCCESS)
         return;
     const DWORD closed = 0;
-    RegSetValueExW(opened, u"Open", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&closed), sizeof closed);
-    RegCloseKey(opened);
+    RegSetValueExW(opened.Get(), u"Open", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&closed),
+                   sizeof closed);
 }
 
 } // namespace

@@ -106,6 +106,120 @@ void TransferSectors(ContainerDisk* disk, DWORD code, SG_REQ* request) {
     request->sr_status = ERROR_SUCCESS;
 }
 
+namespace {
+
+// The handlers of the control codes: ERROR_SUCCESS, or the error the control fails with.
+
+// Copies the disk description into the caller's buffer: the old-style code answers in its in buffer.
+DWORD AnswerDiskInfo(ContainerDisk* disk, PBYTE buffer, DWORD size) {
+    if (buffer == nullptr || size != sizeof(DISK_INFO))
+        return ERROR_INVALID_PARAMETER;
+    const DISK_INFO info = DiskInfoOf(disk);
+    std::memcpy(buffer, &info, sizeof(DISK_INFO));
+    return ERROR_SUCCESS;
+}
+
+DWORD ReplaceDiskInfo(ContainerDisk* disk, PBYTE in, DWORD inSize) {
+    if (in == nullptr || inSize != sizeof(DISK_INFO))
+        return ERROR_INVALID_PARAMETER;
+    kernel::CriticalSectionLock held(disk->lock);
+    std::memcpy(&disk->diskInfo, in, sizeof(DISK_INFO));
+    return ERROR_SUCCESS;
+}
+
+// A read or write: the request and its buffer list must lie inside the in buffer.
+DWORD Transfer(ContainerDisk* disk, DWORD code, PBYTE in, DWORD inSize) {
+    auto* request = reinterpret_cast<SG_REQ*>(in);
+    if (request == nullptr || inSize < offsetof(SG_REQ, sr_sglist))
+        return ERROR_INVALID_PARAMETER;
+    if (inSize < offsetof(SG_REQ, sr_sglist) + ULONGLONG{sizeof(SG_BUF)} * request->sr_num_sg)
+        return ERROR_INVALID_PARAMETER;
+    TransferSectors(disk, code, request);
+    return request->sr_status;
+}
+
+DWORD AcceptInitialized(PBYTE in) {
+    return in == nullptr ? static_cast<DWORD>(ERROR_INVALID_PARAMETER) : static_cast<DWORD>(ERROR_SUCCESS);
+}
+
+// What the mapped file holds goes to its storage.
+DWORD FlushCache(ContainerDisk* disk) {
+    return disk->mapping.Flush() ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
+}
+
+DWORD AnswerName(PBYTE out, DWORD outSize) {
+    if (out == nullptr || outSize < sizeof kDiskName)
+        return ERROR_INVALID_PARAMETER;
+    std::memcpy(out, kDiskName, sizeof kDiskName);
+    return ERROR_SUCCESS;
+}
+
+DWORD DescribeDevice(PBYTE in, DWORD inSize) {
+    if (in == nullptr || inSize != sizeof(STORAGEDEVICEINFO))
+        return ERROR_INVALID_PARAMETER;
+    auto* info = reinterpret_cast<STORAGEDEVICEINFO*>(in);
+    CopyStringW(info->szProfile, PROFILENAMESIZE, kProfileName);
+    info->dwDeviceClass = STORAGE_DEVICE_CLASS_BLOCK;
+    info->dwDeviceType = STORAGE_DEVICE_TYPE_REMOVABLE_MEDIA;
+    info->dwDeviceFlags = STORAGE_DEVICE_FLAG_READWRITE;
+    return ERROR_SUCCESS;
+}
+
+// in: 32-bit sector numbers; out: one pointer-sized address per sector, all ones for a sector outside the
+// disk or the file.
+DWORD AnswerSectorAddresses(ContainerDisk* disk, PBYTE in, DWORD inSize, PBYTE out, DWORD outSize) {
+    if (in == nullptr || out == nullptr || inSize % sizeof(DWORD) != 0 ||
+        ULONGLONG{outSize} != ULONGLONG{inSize} / sizeof(DWORD) * sizeof(ULONG_PTR))
+        return ERROR_INVALID_PARAMETER;
+    DWORD count = inSize / sizeof(DWORD);
+    const DISK_INFO info = DiskInfoOf(disk);
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD sector;
+        std::memcpy(&sector, in + i * sizeof(DWORD), sizeof sector);
+        ULONGLONG offset = ULONGLONG{sector} * info.di_bytes_per_sect;
+        ULONG_PTR address = ~ULONG_PTR{0};
+        if (sector < info.di_total_sectors && offset < disk->size)
+            address = reinterpret_cast<ULONG_PTR>(disk->viewBase + offset);
+        std::memcpy(out + i * sizeof(ULONG_PTR), &address, sizeof address);
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD RunControl(ContainerDisk* disk, DWORD code, PBYTE in, DWORD inSize, PBYTE out, DWORD outSize) {
+    switch (code) {
+    case DISK_IOCTL_GETINFO:
+        return AnswerDiskInfo(disk, in, inSize);
+    case IOCTL_DISK_GETINFO:
+        return AnswerDiskInfo(disk, out, outSize);
+    case DISK_IOCTL_SETINFO:
+    case IOCTL_DISK_SETINFO:
+        return ReplaceDiskInfo(disk, in, inSize);
+    case DISK_IOCTL_READ:
+    case IOCTL_DISK_READ:
+    case DISK_IOCTL_WRITE:
+    case IOCTL_DISK_WRITE:
+        return Transfer(disk, code, in, inSize);
+    case DISK_IOCTL_INITIALIZED:
+        return AcceptInitialized(in);
+    case DISK_IOCTL_FORMAT_MEDIA:
+    case IOCTL_DISK_FORMAT_MEDIA:
+        return ERROR_SUCCESS;
+    case IOCTL_DISK_FLUSH_CACHE:
+        return FlushCache(disk);
+    case DISK_IOCTL_GETNAME:
+    case IOCTL_DISK_GETNAME:
+        return AnswerName(out, outSize);
+    case IOCTL_DISK_DEVICE_INFO:
+        return DescribeDevice(in, inSize);
+    case IOCTL_DISK_GET_SECTOR_ADDR:
+        return AnswerSectorAddresses(disk, in, inSize, out, outSize);
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+}
+
+} // namespace
+
 BOOL FRV_IOControl(DWORD_PTR openContext, DWORD code, PBYTE in, DWORD inSize, PBYTE out, DWORD outSize,
                    PDWORD /*actualOut*/) {
     if (!CallerMayControl()) {
@@ -113,98 +227,8 @@ BOOL FRV_IOControl(DWORD_PTR openContext, DWORD code, PBYTE in, DWORD inSize, PB
         return FALSE;
     }
     auto* disk = reinterpret_cast<ContainerDisk*>(openContext);
-    auto fail = [](DWORD error) {
-        SetLastError(error);
-        return FALSE;
-    };
-    if (disk == nullptr)
-        return fail(ERROR_INVALID_PARAMETER);
-
-    switch (code) {
-    case DISK_IOCTL_GETINFO: { // the old-style code answers in the in buffer
-        if (in == nullptr || inSize != sizeof(DISK_INFO))
-            return fail(ERROR_INVALID_PARAMETER);
-        const DISK_INFO info = DiskInfoOf(disk);
-        std::memcpy(in, &info, sizeof(DISK_INFO));
-        break;
-    }
-    case IOCTL_DISK_GETINFO: {
-        if (out == nullptr || outSize != sizeof(DISK_INFO))
-            return fail(ERROR_INVALID_PARAMETER);
-        const DISK_INFO info = DiskInfoOf(disk);
-        std::memcpy(out, &info, sizeof(DISK_INFO));
-        break;
-    }
-    case DISK_IOCTL_SETINFO:
-    case IOCTL_DISK_SETINFO: {
-        if (in == nullptr || inSize != sizeof(DISK_INFO))
-            return fail(ERROR_INVALID_PARAMETER);
-        kernel::CriticalSectionLock held(disk->lock);
-        std::memcpy(&disk->diskInfo, in, sizeof(DISK_INFO));
-        break;
-    }
-    case DISK_IOCTL_READ:
-    case IOCTL_DISK_READ:
-    case DISK_IOCTL_WRITE:
-    case IOCTL_DISK_WRITE: {
-        auto* request = reinterpret_cast<SG_REQ*>(in);
-        if (request == nullptr || inSize < offsetof(SG_REQ, sr_sglist))
-            return fail(ERROR_INVALID_PARAMETER);
-        if (inSize < offsetof(SG_REQ, sr_sglist) + ULONGLONG{sizeof(SG_BUF)} * request->sr_num_sg)
-            return fail(ERROR_INVALID_PARAMETER);
-        TransferSectors(disk, code, request);
-        if (request->sr_status != ERROR_SUCCESS)
-            return fail(request->sr_status);
-        break;
-    }
-    case DISK_IOCTL_INITIALIZED:
-        if (in == nullptr)
-            return fail(ERROR_INVALID_PARAMETER);
-        break;
-    case DISK_IOCTL_FORMAT_MEDIA:
-    case IOCTL_DISK_FORMAT_MEDIA:
-        break;
-    case IOCTL_DISK_FLUSH_CACHE: // what the mapped file holds goes to its storage
-        if (!disk->mapping.Flush())
-            return fail(GetLastError());
-        break;
-    case DISK_IOCTL_GETNAME:
-    case IOCTL_DISK_GETNAME:
-        if (out == nullptr || outSize < sizeof kDiskName)
-            return fail(ERROR_INVALID_PARAMETER);
-        std::memcpy(out, kDiskName, sizeof kDiskName);
-        break;
-    case IOCTL_DISK_DEVICE_INFO: {
-        if (in == nullptr || inSize != sizeof(STORAGEDEVICEINFO))
-            return fail(ERROR_INVALID_PARAMETER);
-        auto* info = reinterpret_cast<STORAGEDEVICEINFO*>(in);
-        CopyStringW(info->szProfile, PROFILENAMESIZE, kProfileName);
-        info->dwDeviceClass = STORAGE_DEVICE_CLASS_BLOCK;
-        info->dwDeviceType = STORAGE_DEVICE_TYPE_REMOVABLE_MEDIA;
-        info->dwDeviceFlags = STORAGE_DEVICE_FLAG_READWRITE;
-        break;
-    }
-    case IOCTL_DISK_GET_SECTOR_ADDR: {
-        // in: 32-bit sector numbers; out: one pointer-sized address per sector.
-        if (in == nullptr || out == nullptr || inSize % sizeof(DWORD) != 0 ||
-            ULONGLONG{outSize} != ULONGLONG{inSize} / sizeof(DWORD) * sizeof(ULONG_PTR))
-            return fail(ERROR_INVALID_PARAMETER);
-        DWORD count = inSize / sizeof(DWORD);
-        const DISK_INFO info = DiskInfoOf(disk);
-        for (DWORD i = 0; i < count; ++i) {
-            DWORD sector;
-            std::memcpy(&sector, in + i * sizeof(DWORD), sizeof sector);
-            ULONGLONG offset = ULONGLONG{sector} * info.di_bytes_per_sect;
-            ULONG_PTR address = ~ULONG_PTR{0};
-            if (sector < info.di_total_sectors && offset < disk->size)
-                address = reinterpret_cast<ULONG_PTR>(disk->viewBase + offset);
-            std::memcpy(out + i * sizeof(ULONG_PTR), &address, sizeof address);
-        }
-        break;
-    }
-    default:
-        return fail(ERROR_INVALID_PARAMETER);
-    }
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
+    const DWORD error = disk == nullptr ? static_cast<DWORD>(ERROR_INVALID_PARAMETER)
+                                        : RunControl(disk, code, in, inSize, out, outSize);
+    SetLastError(error);
+    return error == ERROR_SUCCESS;
 }

@@ -117,6 +117,14 @@ Manager& TheManager() {
     return *manager;
 }
 
+LONG DeleteActiveKey(const std::u16string* path) {
+    return RegDeleteKeyW(HKEY_LOCAL_MACHINE, path->c_str());
+}
+
+// The active key a device is being activated under, deleted again unless the device comes up.
+using ScopedActiveKeyPath = kernel::ScopedOwner<
+    kernel::NullHandleTraits<const std::u16string*, LONG, DeleteActiveKey, ERROR_SUCCESS>>;
+
 FARPROC Entry(HMODULE module, const std::u16string& prefix, const WCHAR* name) {
     std::u16string symbol = prefix + u"_" + name;
     return GetProcAddressW(module, symbol.c_str());
@@ -222,10 +230,13 @@ HANDLE ActivateDeviceEx(LPCWSTR deviceKey, LPCVOID regEnts, DWORD regEntCount, L
     _snwprintf(name, 16, u"%s%d:", device->m_prefix.c_str(), device->m_index);
     device->m_name = name;
 
+    // A failure from here on frees the module, closes the active key and deletes it, in this order.
+    devices::ScopedActiveKeyPath madeKey;
     kernel::ScopedRegistryKey activeKey;
     if ((result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, device->m_activeKeyPath.c_str(), 0, nullptr, 0, 0,
                                   nullptr, activeKey.Receive(), nullptr)) != ERROR_SUCCESS)
         return kernel::Fail(static_cast<DWORD>(result), HANDLE{nullptr});
+    madeKey.Reset(&device->m_activeKeyPath);
     auto setString = [&](const WCHAR* value, const std::u16string& text) {
         RegSetValueExW(activeKey.Get(), value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
@@ -237,26 +248,16 @@ HANDLE ActivateDeviceEx(LPCWSTR deviceKey, LPCVOID regEnts, DWORD regEntCount, L
         RegSetValueExW(activeKey.Get(), entries[i].lpszVal, 0, entries[i].dwType, entries[i].pData,
                        entries[i].dwLen);
 
-    auto undo = [&](DWORD error) {
-        if (device->m_module != nullptr)
-            FreeLibrary(device->m_module);
-        activeKey.Reset();
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, device->m_activeKeyPath.c_str());
-        SetLastError(error);
-        return HANDLE{nullptr};
-    };
-
-    device->m_module = LoadLibraryW(dll.c_str());
-    if (device->m_module == nullptr)
-        return undo(GetLastError());
-    auto init =
-        reinterpret_cast<devices::InitFn>(devices::Entry(device->m_module, device->m_prefix, u"Init"));
+    kernel::ScopedModule module(LoadLibraryW(dll.c_str()));
+    if (!module.IsOpen())
+        return kernel::Fail(GetLastError(), HANDLE{nullptr});
+    auto init = reinterpret_cast<devices::InitFn>(devices::Entry(module.Get(), device->m_prefix, u"Init"));
     device->m_deinit =
-        reinterpret_cast<devices::DeinitFn>(devices::Entry(device->m_module, device->m_prefix, u"Deinit"));
-    device->m_ioControl = reinterpret_cast<devices::IoControlFn>(
-        devices::Entry(device->m_module, device->m_prefix, u"IOControl"));
+        reinterpret_cast<devices::DeinitFn>(devices::Entry(module.Get(), device->m_prefix, u"Deinit"));
+    device->m_ioControl =
+        reinterpret_cast<devices::IoControlFn>(devices::Entry(module.Get(), device->m_prefix, u"IOControl"));
     if (init == nullptr || device->m_deinit == nullptr)
-        return undo(ERROR_PROC_NOT_FOUND);
+        return kernel::Fail(ERROR_PROC_NOT_FOUND, HANDLE{nullptr});
 
     {
         kernel::KernelModeScope kernelMode;
@@ -264,8 +265,10 @@ HANDLE ActivateDeviceEx(LPCWSTR deviceKey, LPCVOID regEnts, DWORD regEntCount, L
     }
     if (device->m_context == 0) {
         DWORD error = GetLastError();
-        return undo(error != ERROR_SUCCESS ? error : ERROR_OPEN_FAILED);
+        return kernel::Fail(error != ERROR_SUCCESS ? error : ERROR_OPEN_FAILED, HANDLE{nullptr});
     }
+    device->m_module = module.Release();
+    madeKey.Release();
     if (hasIoctl) {
         POST_INIT_BUF postInit{nullptr, activeKey.Get()};
         device->IoControl(ioctl, reinterpret_cast<PBYTE>(&postInit), sizeof postInit, nullptr, 0, nullptr);

@@ -8,6 +8,8 @@
 namespace devices {
 namespace {
 
+using fat::FatResult;
+
 // The largest buffer a request can describe: its length is a 32-bit count, kept to whole sectors.
 constexpr uint32_t kMaxBufferSectors = 0xFFFFFFFFu / fat::kSectorSize;
 constexpr size_t kRequestBytes = offsetof(SG_REQ, sr_sglist) + sizeof(SG_BUF) * MAX_SG_BUF;
@@ -24,6 +26,19 @@ private:
     DWORD m_saved;
 };
 
+// The engine's kind of a driver's error.
+FatResult DiskResultOf(DWORD error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+        return FatResult::DiskRefused;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return FatResult::DiskNoSpace;
+    default:
+        return FatResult::DiskError;
+    }
+}
+
 } // namespace
 
 bool DriverBlockDevice::Open() {
@@ -38,31 +53,30 @@ bool DriverBlockDevice::Open() {
     return true;
 }
 
-bool DriverBlockDevice::ReadSectors(uint32_t first, uint32_t count, uint8_t* data) {
+FatResult DriverBlockDevice::ReadSectors(uint32_t first, uint32_t count, uint8_t* data) {
     return Transfer(IOCTL_DISK_READ, first, count, data);
 }
 
-bool DriverBlockDevice::WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) {
+FatResult DriverBlockDevice::WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) {
     if (m_writeProtected)
-        return false;
+        return FatResult::WriteProtected;
     // The driver only reads the buffers of a write request.
     return Transfer(IOCTL_DISK_WRITE, first, count, const_cast<uint8_t*>(data));
 }
 
-bool DriverBlockDevice::Flush() {
+FatResult DriverBlockDevice::Flush() {
     LastErrorKeeper keeper;
     if (m_device->IoControl(IOCTL_DISK_FLUSH_CACHE, nullptr, 0, nullptr, 0, nullptr))
-        return true;
+        return FatResult::Ok;
     const DWORD error = GetLastError();
     if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED)
-        return true;
-    m_lastError = error;
-    return false;
+        return FatResult::Ok;
+    return DiskResultOf(error);
 }
 
-bool DriverBlockDevice::Transfer(DWORD code, uint32_t first, uint32_t count, uint8_t* data) {
+FatResult DriverBlockDevice::Transfer(DWORD code, uint32_t first, uint32_t count, uint8_t* data) {
     if (count == 0 || first >= m_sectors || count > m_sectors - first || data == nullptr)
-        return false;
+        return FatResult::DiskError;
     LastErrorKeeper keeper;
     alignas(SG_REQ) unsigned char storage[kRequestBytes];
     while (count > 0) {
@@ -80,15 +94,13 @@ bool DriverBlockDevice::Transfer(DWORD code, uint32_t first, uint32_t count, uin
         request->sr_num_sec = sectors;
         request->sr_num_sg = buffers;
         const DWORD size = static_cast<DWORD>(offsetof(SG_REQ, sr_sglist) + sizeof(SG_BUF) * buffers);
-        if (!m_device->IoControl(code, storage, size, nullptr, 0, nullptr)) {
-            m_lastError = GetLastError();
-            return false;
-        }
+        if (!m_device->IoControl(code, storage, size, nullptr, 0, nullptr))
+            return DiskResultOf(GetLastError());
         first += sectors;
         count -= sectors;
         data += static_cast<size_t>(sectors) * fat::kSectorSize;
     }
-    return true;
+    return FatResult::Ok;
 }
 
 } // namespace devices

@@ -2,7 +2,10 @@
 // The FAT engine's disk over a block driver: its size from IOCTL_DISK_GETINFO, its sectors through
 // IOCTL_DISK_READ and IOCTL_DISK_WRITE with scatter/gather requests, sent through the device manager so
 // that the driver is called in kernel mode. A run of sectors goes out in as few requests as the request
-// format allows. The calls leave the thread's last error as they found it.
+// format allows. A transfer or flush the driver fails gives the engine the kind of its error: its refusal
+// of the sectors (ERROR_ACCESS_DENIED, as for a write that would reach a container's trailer) DiskRefused,
+// no room on its storage (ERROR_DISK_FULL) DiskNoSpace, any other DiskError. The calls leave the thread's
+// last error as they found it.
 
 #include <memory>
 
@@ -20,25 +23,24 @@ public:
     bool Open();
 
     uint32_t SectorCount() const override { return m_sectors; }
-    bool ReadSectors(uint32_t first, uint32_t count, uint8_t* data) override;
-    bool WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) override;
+    // A run off the disk is a DiskError, sent to no driver; a write to a write-protected disk is refused
+    // with WriteProtected.
+    fat::FatResult ReadSectors(uint32_t first, uint32_t count, uint8_t* data) override;
+    fat::FatResult WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) override;
     // Nothing is held back on this side; the driver is asked to write what it holds to its storage
     // (IOCTL_DISK_FLUSH_CACHE). A driver that does not know the control has nothing to write.
-    bool Flush() override;
+    fat::FatResult Flush() override;
     bool IsWriteProtected() const override { return m_writeProtected; }
 
     void SetWriteProtected(bool on) { m_writeProtected = on; }
-    // The driver's error of the last transfer or flush that failed, 0 when none did.
-    DWORD LastError() const { return m_lastError; }
     const std::shared_ptr<Device>& GetDevice() const { return m_device; }
 
 private:
-    bool Transfer(DWORD code, uint32_t first, uint32_t count, uint8_t* data);
+    fat::FatResult Transfer(DWORD code, uint32_t first, uint32_t count, uint8_t* data);
 
     std::shared_ptr<Device> m_device;
     uint32_t m_sectors = 0;
     bool m_writeProtected = false;
-    DWORD m_lastError = 0;
 };
 
 } // namespace devices

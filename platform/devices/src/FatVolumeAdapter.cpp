@@ -215,6 +215,10 @@ DWORD FatResultToError(FatResult result) {
         return ERROR_NO_MORE_FILES;
     case FatResult::Corrupt:
         return ERROR_FILE_CORRUPT;
+    case FatResult::DiskRefused:
+        return ERROR_ACCESS_DENIED;
+    case FatResult::DiskNoSpace:
+        return ERROR_DISK_FULL;
     }
     return ERROR_GEN_FAILURE;
 }

@@ -47,7 +47,9 @@ private:
     std::shared_ptr<fat::FatVolume> m_volume;
 };
 
-// The platform's error code for an engine result; Exists gives ERROR_ALREADY_EXISTS.
+// The platform's error code for an engine result; Exists gives ERROR_ALREADY_EXISTS, a disk's refusal of
+// its sectors ERROR_ACCESS_DENIED, no room under the disk ERROR_DISK_FULL, any other disk failure
+// ERROR_GEN_FAILURE.
 DWORD FatResultToError(fat::FatResult result);
 
 // The engine's clock: the kernel's local time.

@@ -18,11 +18,13 @@
 //   attribute is the owner's write bit, and, as on a host's FAT mount, keeps no entry from being deleted or
 //   replaced. A name whose long name is beyond the host's 255 bytes is listed as its short name. Times are
 //   set on files and folders alike; the mount folder, which has no entry, keeps them while it is served. A
-//   write that fills the volume answers what it placed, and the next one ENOSPC, also for direct I/O. fsync
-//   of a file or a folder writes the volume through to its disk. The platform's attributes and creation
-//   time are answered as the extended attributes the object store keeps them in, so the file calls of
-//   another device process work through the folder; extended attributes outside the user namespace (access
-//   lists, security labels) are not supported (ENOTSUP).
+//   write that fills the volume answers what it placed, and the next one ENOSPC, also for direct I/O. A
+//   transfer that the disk under the volume fails gives the errno of its cause: EACCES for sectors the
+//   driver refuses, ENOSPC when the storage under the disk has no room, else EIO. fsync of a file or a
+//   folder writes the volume through to its disk. The platform's attributes and creation time are answered
+//   as the extended attributes the object store keeps them in, so the file calls of another device process
+//   work through the folder; extended attributes outside the user namespace (access lists, security labels)
+//   are not supported (ENOTSUP).
 // - Share modes are the mounting process's business among its own handles: opens through the folder take
 //   no part in them.
 // - Stop unmounts the folder once nothing on the host holds anything in it (an open file, a current

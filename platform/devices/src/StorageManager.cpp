@@ -33,7 +33,7 @@ constexpr DWORD kHostPatience = 5000;
 // container the one block that its zero-filled file decrypts to. A partition or boot sector never does.
 bool IsUnwritten(fat::BlockDevice& disk, uint32_t sector) {
     std::vector<uint8_t> data(fat::kSectorSize);
-    if (!disk.ReadSectors(sector, 1, data.data()))
+    if (disk.ReadSectors(sector, 1, data.data()) != fat::FatResult::Ok)
         return false;
     for (uint32_t at = kCipherBlock; at < fat::kSectorSize; at += kCipherBlock)
         if (!std::equal(data.begin(), data.begin() + kCipherBlock, data.begin() + at))

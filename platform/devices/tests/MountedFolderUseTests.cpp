@@ -21,8 +21,13 @@
 #include <map>
 #include <thread>
 
+#include "DriverBlockDevice.h"
+#include "FatVolumeAdapter.h"
+#include "FolderExport.h"
+#include "MemoryDevice.h"
 #include "StorageTestSupport.h"
 #include "devices/StorageManager.h"
+#include "fat/Format.h"
 #include "kernel/Mapping.h"
 
 extern char** environ;
@@ -531,6 +536,63 @@ TEST_P(FullVolume, TellsTheWriterNoSpaceAndKeepsWhatWasWritten) {
 INSTANTIATE_TEST_SUITE_P(Writes, FullVolume, ::testing::Values("oflag=direct", ""), [](const auto& info) {
     return std::string(info.index == 0 ? "Direct" : "Buffered");
 });
+
+// --- A failing disk ------------------------------------------------------------------------------------
+
+// A transfer that the driver under a shared volume fails reaches the host program with the errno of its
+// cause: the driver's refusal of the sectors (as of a write that would reach a container's trailer)
+// EACCES, no room on the storage under the container ENOSPC, a container file cut short or any other
+// failure EIO.
+struct DiskFailureCase {
+    const char* name;
+    DWORD code;
+    DWORD error;
+    const char* command;
+    const char* said;
+};
+
+const char kOverwrite[] = "dd if=/dev/zero of=$D/file.bin bs=64k count=1 conv=notrunc oflag=direct 2>&1";
+const char kReadBack[] = "dd if=$D/file.bin of=/dev/null bs=64k iflag=direct 2>&1";
+
+class FailingDisk : public SharedUse, public ::testing::WithParamInterface<DiskFailureCase> {};
+
+TEST_P(FailingDisk, TellsTheHostProgramTheCause) {
+    constexpr uint32_t kSectors = 8192;
+    auto device = std::make_shared<devices::test::MemoryDevice>(kSectors);
+    auto disk = std::make_unique<devices::DriverBlockDevice>(device);
+    ASSERT_TRUE(disk->Open());
+    const fat::VolumeLocation where{0, kSectors};
+    ASSERT_EQ(fat::FormatVolume(*disk, where, devices::KernelLocalTime), fat::FatResult::Ok);
+    auto volume = std::make_shared<devices::FatVolumeAdapter>(std::move(disk), devices::KernelLocalTime);
+    ASSERT_EQ(volume->Mount(where), fat::FatResult::Ok);
+    TempDir dir;
+    std::string whyNot;
+    std::unique_ptr<devices::FolderExport> share =
+        devices::FolderExport::Start(dir / "shared", u"\\Failing", volume, false, &whyNot);
+    ASSERT_TRUE(share) << whyNot;
+    const ToolResult written = OnHostFolder(dir / "shared", "head -c 65536 /dev/urandom > $D/file.bin");
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+
+    const DiskFailureCase& c = GetParam();
+    device->failing = {c.code, c.error};
+    const ToolResult result = OnHostFolder(dir / "shared", c.command);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.output.find(c.said), std::string::npos) << result.output;
+    device->failing = {};
+    EXPECT_EQ(share->Stop(5000), devices::ExportStop::Stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailingDisk,
+    ::testing::Values(DiskFailureCase{"RefusedWrite", IOCTL_DISK_WRITE, ERROR_ACCESS_DENIED, kOverwrite,
+                                      "Permission denied"},
+                      DiskFailureCase{"NoRoomForAWrite", IOCTL_DISK_WRITE, ERROR_DISK_FULL, kOverwrite,
+                                      "No space left on device"},
+                      DiskFailureCase{"FailedWrite", IOCTL_DISK_WRITE, ERROR_GEN_FAILURE, kOverwrite,
+                                      "Input/output error"},
+                      DiskFailureCase{"ReadOfAFileCutShort", IOCTL_DISK_READ, ERROR_FILE_INVALID, kReadBack,
+                                      "Input/output error"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Long names ------------------------------------------------------------------------------------------
 

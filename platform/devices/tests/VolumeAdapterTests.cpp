@@ -19,17 +19,17 @@ constexpr uint32_t kSectors = 4096; // 2 MiB: FAT12
 class MemoryDisk final : public fat::BlockDevice {
 public:
     uint32_t SectorCount() const override { return kSectors; }
-    bool ReadSectors(uint32_t first, uint32_t count, uint8_t* data) override {
+    fat::FatResult ReadSectors(uint32_t first, uint32_t count, uint8_t* data) override {
         std::memcpy(data, m_bytes.data() + size_t{first} * fat::kSectorSize,
                     size_t{count} * fat::kSectorSize);
-        return true;
+        return fat::FatResult::Ok;
     }
-    bool WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) override {
+    fat::FatResult WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) override {
         std::memcpy(m_bytes.data() + size_t{first} * fat::kSectorSize, data,
                     size_t{count} * fat::kSectorSize);
-        return true;
+        return fat::FatResult::Ok;
     }
-    bool Flush() override { return true; }
+    fat::FatResult Flush() override { return fat::FatResult::Ok; }
 
 private:
     std::vector<uint8_t> m_bytes = std::vector<uint8_t>(size_t{kSectors} * fat::kSectorSize);

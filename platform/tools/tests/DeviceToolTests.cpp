@@ -700,7 +700,7 @@ TEST_F(DeviceToolTest, AHostDiskFilledUnderAMountedContainerFailsTheWriterNotThe
     ASSERT_EQ(punch.exitCode, 0) << punch.output;
     disk.Fill("filler2");
     const int error = WriteAndSync(folder / "lost.bin", fat::test::PatternBytes(10 << 20, 9));
-    EXPECT_TRUE(error == ENOSPC || error == EIO) << std::strerror(error);
+    EXPECT_EQ(error, ENOSPC) << std::strerror(error);
     EXPECT_TRUE(MountCommandAlive());
     EXPECT_EQ(fat::test::ReadHostFile(folder / "kept.bin"), kept);
     EXPECT_EQ(Ok({"unmount", "Safe"}), "unmounted \\Safe\n");

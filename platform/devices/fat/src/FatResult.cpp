@@ -50,6 +50,10 @@ const char* FatResultName(FatResult result) {
         return "Corrupt";
     case FatResult::TooLarge:
         return "TooLarge";
+    case FatResult::DiskRefused:
+        return "DiskRefused";
+    case FatResult::DiskNoSpace:
+        return "DiskNoSpace";
     }
     return "Unknown";
 }

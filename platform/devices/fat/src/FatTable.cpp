@@ -182,8 +182,9 @@ FatResult FatTable::CountFree() {
     for (uint32_t first = 0; first <= lastSector; first += kCountRunSectors) {
         uint32_t count =
             lastSector - first + 1 < kCountRunSectors ? lastSector - first + 1 : kCountRunSectors;
-        if (!m_disk->ReadSectors(fatStart + first, count, buffer.data()))
-            return FatResult::DiskError;
+        if (FatResult moved = m_disk->ReadSectors(fatStart + first, count, buffer.data());
+            moved != FatResult::Ok)
+            return moved;
         m_cache->OverlayRead(fatStart + first, count, buffer.data());
         ConstBytes bytes(buffer.data(), static_cast<size_t>(count) * kSectorSize);
         uint32_t firstCluster = first * perSector;

@@ -188,8 +188,8 @@ FatResult VolumeImpl::ReadSectorsDirect(uint32_t first, uint32_t count, uint8_t*
     uint32_t dataStart = m_layout.volumeStart + m_layout.dataStart;
     if (first < dataStart || first >= m_layout.VolumeEnd() || count > m_layout.VolumeEnd() - first)
         return FatResult::Corrupt;
-    if (!m_disk->ReadSectors(first, count, data))
-        return FatResult::DiskError;
+    if (FatResult moved = m_disk->ReadSectors(first, count, data); moved != FatResult::Ok)
+        return moved;
     m_cache.OverlayRead(first, count, data);
     return FatResult::Ok;
 }
@@ -198,8 +198,8 @@ FatResult VolumeImpl::WriteSectorsDirect(uint32_t first, uint32_t count, const u
     uint32_t dataStart = m_layout.volumeStart + m_layout.dataStart;
     if (first < dataStart || first >= m_layout.VolumeEnd() || count > m_layout.VolumeEnd() - first)
         return FatResult::Corrupt;
-    if (!m_disk->WriteSectors(first, count, data))
-        return FatResult::DiskError;
+    if (FatResult moved = m_disk->WriteSectors(first, count, data); moved != FatResult::Ok)
+        return moved;
     m_cache.NoteWrite(first, count, data);
     return FatResult::Ok;
 }

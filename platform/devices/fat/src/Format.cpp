@@ -1,6 +1,7 @@
 #include "fat/Format.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "BootSector.h"
@@ -172,17 +173,17 @@ class Writer {
 public:
     explicit Writer(BlockDevice& disk) : m_disk(disk), m_zeros(kZeroRunSectors * kSectorSize, 0) {}
 
-    bool Zero(uint32_t first, uint32_t count) {
+    FatResult Zero(uint32_t first, uint32_t count) {
         while (count > 0) {
             uint32_t run = count < kZeroRunSectors ? count : kZeroRunSectors;
-            if (!m_disk.WriteSectors(first, run, m_zeros.data()))
-                return false;
+            if (FatResult moved = m_disk.WriteSectors(first, run, m_zeros.data()); moved != FatResult::Ok)
+                return moved;
             first += run;
             count -= run;
         }
-        return true;
+        return FatResult::Ok;
     }
-    bool Write(uint32_t sector, const std::vector<uint8_t>& data) {
+    FatResult Write(uint32_t sector, const std::vector<uint8_t>& data) {
         return m_disk.WriteSectors(sector, 1, data.data());
     }
 
@@ -224,8 +225,8 @@ FatResult FormatVolume(BlockDevice& disk, VolumeLocation where, const FatClock& 
     // The whole reserved area but the boot sector, the FATs and the root folder start out as zeros.
     uint32_t rootSectors = fat32 ? plan.sectorsPerCluster : plan.rootSectors;
     uint32_t metadataEnd = plan.reserved + plan.fatCount * plan.fatSectors + rootSectors;
-    if (!writer.Zero(base + 1, metadataEnd - 1))
-        return FatResult::DiskError;
+    if (FatResult zeroed = writer.Zero(base + 1, metadataEnd - 1); zeroed != FatResult::Ok)
+        return zeroed;
 
     // Entries 0 and 1 hold the media byte and an end mark; on FAT32 entry 2 ends the root folder's chain.
     std::fill(sector.begin(), sector.end(), 0);
@@ -246,8 +247,9 @@ FatResult FormatVolume(BlockDevice& disk, VolumeLocation where, const FatClock& 
         break;
     }
     for (uint32_t copy = 0; copy < plan.fatCount; ++copy) {
-        if (!writer.Write(fatStart + copy * plan.fatSectors, sector))
-            return FatResult::DiskError;
+        if (FatResult written = writer.Write(fatStart + copy * plan.fatSectors, sector);
+            written != FatResult::Ok)
+            return written;
     }
 
     std::vector<uint8_t> boot(kSectorSize);
@@ -259,14 +261,15 @@ FatResult FormatVolume(BlockDevice& disk, VolumeLocation where, const FatClock& 
         out.Put32(fsinfo::kFreeCount, plan.clusterCount - 1);
         out.Put32(fsinfo::kNextFree, 3);
         out.Put32(fsinfo::kTrailSignature, fsinfo::kTrailValue);
-        if (!writer.Write(base + kFat32FsInfo, sector) ||
-            !writer.Write(base + kFat32BackupBoot + kFat32FsInfo, sector) ||
-            !writer.Write(base + kFat32BackupBoot, boot))
-            return FatResult::DiskError;
+        for (uint32_t at : {base + kFat32FsInfo, base + kFat32BackupBoot + kFat32FsInfo})
+            if (FatResult written = writer.Write(at, sector); written != FatResult::Ok)
+                return written;
+        if (FatResult written = writer.Write(base + kFat32BackupBoot, boot); written != FatResult::Ok)
+            return written;
     }
-    if (!writer.Write(base, boot) || !disk.Flush())
-        return FatResult::DiskError;
-    return FatResult::Ok;
+    if (FatResult written = writer.Write(base, boot); written != FatResult::Ok)
+        return written;
+    return disk.Flush();
 }
 
 } // namespace fat

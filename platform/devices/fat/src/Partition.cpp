@@ -110,8 +110,8 @@ FatResult ScanDisk(BlockDevice& disk, DiskScan& scan) {
     if (diskSectors == 0)
         return FatResult::DiskError;
     std::vector<uint8_t> sector(kSectorSize);
-    if (!disk.ReadSectors(0, 1, sector.data()))
-        return FatResult::DiskError;
+    if (FatResult moved = disk.ReadSectors(0, 1, sector.data()); moved != FatResult::Ok)
+        return moved;
     VolumeLayout layout;
     if (ParseBootSector(sector.data(), VolumeLocation{0, diskSectors}, layout)) {
         scan.layout = DiskLayout::WholeDiskVolume;
@@ -163,8 +163,10 @@ FatResult PartitionDisk(BlockDevice& disk, VolumeLocation& partition) {
     out.Put32(kEntryTable + 8, plan.firstSector);
     out.Put32(kEntryTable + 12, plan.sectorCount);
     out.Put16(510, 0xAA55);
-    if (!disk.WriteSectors(0, 1, sector.data()) || !disk.Flush())
-        return FatResult::DiskError;
+    if (FatResult written = disk.WriteSectors(0, 1, sector.data()); written != FatResult::Ok)
+        return written;
+    if (FatResult flushed = disk.Flush(); flushed != FatResult::Ok)
+        return flushed;
     partition = plan;
     return FatResult::Ok;
 }

@@ -82,21 +82,24 @@ FatResult VolumeImpl::SyncFatCopies() {
     const uint32_t activeStart = m_layout.FatStart(m_layout.activeFat);
     for (uint32_t first = 0; first < m_layout.fatSectors; first += kCompareRunSectors) {
         const uint32_t count = std::min(kCompareRunSectors, m_layout.fatSectors - first);
-        if (!m_disk->ReadSectors(activeStart + first, count, active.data()))
-            return FatResult::DiskError;
+        if (FatResult moved = m_disk->ReadSectors(activeStart + first, count, active.data());
+            moved != FatResult::Ok)
+            return moved;
         m_cache.OverlayRead(activeStart + first, count, active.data());
         for (uint32_t copy = 0; copy < m_layout.fatCount; ++copy) {
             if (copy == m_layout.activeFat)
                 continue;
             const uint32_t copyStart = m_layout.FatStart(copy) + first;
-            if (!m_disk->ReadSectors(copyStart, count, mirror.data()))
-                return FatResult::DiskError;
+            if (FatResult moved = m_disk->ReadSectors(copyStart, count, mirror.data());
+                moved != FatResult::Ok)
+                return moved;
             for (uint32_t i = 0; i < count; ++i) {
                 const size_t at = static_cast<size_t>(i) * kSectorSize;
                 if (std::equal(active.begin() + at, active.begin() + at + kSectorSize, mirror.begin() + at))
                     continue;
-                if (!m_disk->WriteSectors(copyStart + i, 1, active.data() + at))
-                    return FatResult::DiskError;
+                if (FatResult moved = m_disk->WriteSectors(copyStart + i, 1, active.data() + at);
+                    moved != FatResult::Ok)
+                    return moved;
             }
         }
     }

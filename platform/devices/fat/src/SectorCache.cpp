@@ -32,13 +32,14 @@ bool SectorCache::IsFatSector(uint32_t sector) const {
 }
 
 FatResult SectorCache::WriteOut(Entry& entry) {
-    if (!m_disk->WriteSectors(entry.sector, 1, entry.data.data()))
-        return FatResult::DiskError;
+    if (FatResult moved = m_disk->WriteSectors(entry.sector, 1, entry.data.data()); moved != FatResult::Ok)
+        return moved;
     if (IsFatSector(entry.sector)) {
         uint32_t offset = entry.sector - m_fat.activeStart;
         for (uint32_t mirror : m_fat.mirrorStarts) {
-            if (!m_disk->WriteSectors(mirror + offset, 1, entry.data.data()))
-                return FatResult::DiskError;
+            if (FatResult moved = m_disk->WriteSectors(mirror + offset, 1, entry.data.data());
+                moved != FatResult::Ok)
+                return moved;
         }
     }
     entry.dirty = false;
@@ -71,8 +72,8 @@ FatResult SectorCache::Load(uint32_t sector, Entry*& found) {
             return result;
     }
     victim->valid = false;
-    if (!m_disk->ReadSectors(sector, 1, victim->data.data()))
-        return FatResult::DiskError;
+    if (FatResult moved = m_disk->ReadSectors(sector, 1, victim->data.data()); moved != FatResult::Ok)
+        return moved;
     victim->sector = sector;
     victim->valid = true;
     victim->dirty = false;
@@ -133,15 +134,16 @@ FatResult SectorCache::Commit() {
         i = j;
     }
     for (const auto& [begin, end] : runs) {
-        if (!writeRun(begin, end, dirty[begin]->sector))
-            return FatResult::DiskError;
+        if (FatResult moved = writeRun(begin, end, dirty[begin]->sector); moved != FatResult::Ok)
+            return moved;
     }
     for (uint32_t mirror : m_fat.mirrorStarts) {
         for (const auto& [begin, end] : runs) {
             if (!IsFatSector(dirty[begin]->sector))
                 continue;
-            if (!writeRun(begin, end, mirror + (dirty[begin]->sector - m_fat.activeStart)))
-                return FatResult::DiskError;
+            const uint32_t target = mirror + (dirty[begin]->sector - m_fat.activeStart);
+            if (FatResult moved = writeRun(begin, end, target); moved != FatResult::Ok)
+                return moved;
         }
     }
     for (Entry* entry : dirty)

@@ -36,8 +36,8 @@ FatResult VolumeImpl::Mount(BlockDevice& disk, VolumeLocation where) {
         return FatResult::InvalidParameter;
     ForgetFolders();
     m_scratch.assign(kSectorSize, 0);
-    if (!disk.ReadSectors(where.firstSector, 1, m_scratch.data()))
-        return FatResult::DiskError;
+    if (FatResult moved = disk.ReadSectors(where.firstSector, 1, m_scratch.data()); moved != FatResult::Ok)
+        return moved;
     VolumeLayout layout;
     if (!ParseBootSector(m_scratch.data(), where, layout))
         return FatResult::NoFileSystem;
@@ -104,8 +104,8 @@ FatResult VolumeImpl::Unmount() {
     // The volume is marked clean only once everything else is on the disk.
     if (result == FatResult::Ok && m_markedInUse && !m_readOnly) {
         result = WriteInUse(false);
-        if (result == FatResult::Ok && !m_disk->Flush())
-            result = FatResult::DiskError;
+        if (result == FatResult::Ok)
+            result = m_disk->Flush();
     }
     m_markedInUse = false;
     m_files.clear();
@@ -202,7 +202,7 @@ FatResult VolumeImpl::Flush() {
     FatResult result = Finish();
     if (result != FatResult::Ok)
         return result;
-    return m_disk->Flush() ? FatResult::Ok : FatResult::DiskError;
+    return m_disk->Flush();
 }
 
 FatResult VolumeImpl::GetVolumeInfo(FatVolumeInfo& info) {

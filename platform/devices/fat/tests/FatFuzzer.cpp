@@ -25,9 +25,9 @@ public:
     explicit SparseDisk(uint32_t sectors) : m_sectors(sectors) {}
 
     uint32_t SectorCount() const override { return m_sectors; }
-    bool ReadSectors(uint32_t first, uint32_t count, uint8_t* data) override {
+    FatResult ReadSectors(uint32_t first, uint32_t count, uint8_t* data) override {
         if (first >= m_sectors || count > m_sectors - first)
-            return false;
+            return FatResult::DiskError;
         for (uint32_t i = 0; i < count; ++i) {
             auto it = m_data.find(first + i);
             if (it == m_data.end())
@@ -35,19 +35,19 @@ public:
             else
                 std::memcpy(data + static_cast<size_t>(i) * kSectorSize, it->second.data(), kSectorSize);
         }
-        return true;
+        return FatResult::Ok;
     }
-    bool WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) override {
+    FatResult WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) override {
         if (first >= m_sectors || count > m_sectors - first)
-            return false;
+            return FatResult::DiskError;
         for (uint32_t i = 0; i < count; ++i) {
             std::vector<uint8_t>& sector = m_data[first + i];
             sector.assign(data + static_cast<size_t>(i) * kSectorSize,
                           data + static_cast<size_t>(i + 1) * kSectorSize);
         }
-        return true;
+        return FatResult::Ok;
     }
-    bool Flush() override { return true; }
+    FatResult Flush() override { return FatResult::Ok; }
 
     std::map<uint32_t, std::vector<uint8_t>>& Sectors() { return m_data; }
 

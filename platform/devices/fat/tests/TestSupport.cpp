@@ -28,19 +28,21 @@ HostFileDevice::~HostFileDevice() {
         ::close(m_fd);
 }
 
-bool HostFileDevice::ReadSectors(uint32_t first, uint32_t count, uint8_t* data) {
+FatResult HostFileDevice::ReadSectors(uint32_t first, uint32_t count, uint8_t* data) {
     if (first >= m_sectors || count > m_sectors - first)
-        return false;
+        return FatResult::DiskError;
     ++readRequests;
     sectorsRead += count;
     size_t length = static_cast<size_t>(count) * kSectorSize;
     return ::pread(m_fd, data, length, static_cast<off_t>(first) * kSectorSize) ==
-           static_cast<ssize_t>(length);
+                   static_cast<ssize_t>(length)
+               ? FatResult::Ok
+               : FatResult::DiskError;
 }
 
-bool HostFileDevice::WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) {
+FatResult HostFileDevice::WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) {
     if (first >= m_sectors || count > m_sectors - first || m_writeProtected)
-        return false;
+        return FatResult::DiskError;
     if (m_writeBudget == 0) {
         const size_t torn = std::min<size_t>(m_tornBytes, static_cast<size_t>(count) * kSectorSize);
         if (torn > 0) {
@@ -48,7 +50,7 @@ bool HostFileDevice::WriteSectors(uint32_t first, uint32_t count, const uint8_t*
             ::pwrite(m_fd, data, torn, static_cast<off_t>(first) * kSectorSize);
         }
         m_tornBytes = 0;
-        return false;
+        return FatResult::DiskError;
     }
     if (m_writeBudget > 0)
         --m_writeBudget;
@@ -59,7 +61,9 @@ bool HostFileDevice::WriteSectors(uint32_t first, uint32_t count, const uint8_t*
     writeLog.emplace_back(first, count);
     size_t length = static_cast<size_t>(count) * kSectorSize;
     return ::pwrite(m_fd, data, length, static_cast<off_t>(first) * kSectorSize) ==
-           static_cast<ssize_t>(length);
+                   static_cast<ssize_t>(length)
+               ? FatResult::Ok
+               : FatResult::DiskError;
 }
 
 VolumeLocation MakeFormattedImage(const fs::path& image, uint64_t bytes, const FatClock& clock) {

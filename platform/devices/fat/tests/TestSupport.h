@@ -32,9 +32,9 @@ public:
     HostFileDevice& operator=(const HostFileDevice&) = delete;
 
     uint32_t SectorCount() const override { return m_sectors; }
-    bool ReadSectors(uint32_t first, uint32_t count, uint8_t* data) override;
-    bool WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) override;
-    bool Flush() override { return true; }
+    FatResult ReadSectors(uint32_t first, uint32_t count, uint8_t* data) override;
+    FatResult WriteSectors(uint32_t first, uint32_t count, const uint8_t* data) override;
+    FatResult Flush() override { return FatResult::Ok; }
     bool IsWriteProtected() const override { return m_writeProtected; }
 
     void SetWriteProtected(bool on) { m_writeProtected = on; }

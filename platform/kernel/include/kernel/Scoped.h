@@ -1,7 +1,7 @@
 #pragma once
-// Owners of kernel handles, registry keys and critical sections for a scope, for the platform and the code
-// written on it. Closing at the end of a scope keeps the thread's last error, so a path that fails reports
-// its own error rather than the cleanup's.
+// Owners of kernel handles, registry keys, modules and critical sections for a scope, for the platform and
+// the code written on it. Closing at the end of a scope keeps the thread's last error, so a path that fails
+// reports its own error rather than the cleanup's.
 
 #include <utility>
 
@@ -9,6 +9,7 @@
 #include "kernel/Errors.h"
 #include "kernel/Files.h"
 #include "kernel/Handles.h"
+#include "kernel/Modules.h"
 #include "kernel/Registry.h"
 #include "kernel/Sync.h"
 
@@ -77,17 +78,21 @@ using ScopedHandle = ScopedKernelHandle<CloseHandle>;
 // A search of FindFirstFileW, ended with FindClose.
 using ScopedFind = ScopedKernelHandle<FindClose>;
 
-// An open registry key, closed with RegCloseKey; NULL means none. A root (HKEY_LOCAL_MACHINE...) may be
-// held too: closing it does nothing.
-struct RegistryKeyTraits {
-    using Handle = HKEY;
-    static constexpr LONG kNothingToClose = ERROR_SUCCESS;
+// A handle of type H that closeFunction closes, NULL meaning none; closing none answers nothingToClose.
+template <typename H, typename Result, Result (*closeFunction)(H), Result nothingToClose>
+struct NullHandleTraits {
+    using Handle = H;
+    static constexpr Result kNothingToClose = nothingToClose;
     static Handle None() { return nullptr; }
-    static bool IsOpen(Handle key) { return key != nullptr; }
-    static LONG Close(Handle key) { return RegCloseKey(key); }
+    static bool IsOpen(Handle handle) { return handle != nullptr; }
+    static Result Close(Handle handle) { return closeFunction(handle); }
 };
 
-using ScopedRegistryKey = ScopedOwner<RegistryKeyTraits>;
+// An open registry key, closed with RegCloseKey. A root (HKEY_LOCAL_MACHINE...) may be held too: closing
+// it does nothing.
+using ScopedRegistryKey = ScopedOwner<NullHandleTraits<HKEY, LONG, RegCloseKey, ERROR_SUCCESS>>;
+// A module of LoadLibraryW, freed with FreeLibrary.
+using ScopedModule = ScopedOwner<NullHandleTraits<HMODULE, BOOL, FreeLibrary, TRUE>>;
 
 // A critical section from construction to destruction.
 class CriticalSection {

@@ -11,7 +11,7 @@ namespace fat {
 
 enum class FatResult : uint8_t {
     Ok,               // the call succeeded
-    DiskError,        // the disk failed a read, write or flush
+    DiskError,        // the disk failed a read, write or flush (an I/O error)
     InternalError,    // the engine's own bookkeeping is inconsistent (never caused by disk content)
     NotReady,         // no volume is mounted
     NoFile,           // the file or folder named by the last path component does not exist
@@ -33,6 +33,8 @@ enum class FatResult : uint8_t {
     NoMoreFiles,      // the search has no more matches (also none at all in an existing folder)
     Corrupt,          // the volume's structures are damaged where the call needed them
     TooLarge,         // the file would grow beyond 4 GiB - 1 bytes
+    DiskRefused,      // the disk refused a transfer to sectors it keeps from being written
+    DiskNoSpace,      // the storage under the disk had no room for a write
 };
 
 // The enumerator's name, for messages and test output.

@@ -16,7 +16,7 @@ namespace fat {
 FatType ChooseFatType(uint32_t volumeSectors);
 
 // Formats the volume at where; FormatAborted when it is too small or too large, InvalidParameter when it
-// does not lie on the disk, WriteProtected or DiskError when the disk refuses.
+// does not lie on the disk, WriteProtected when the disk is, or the disk's failure (BlockDevice.h).
 FatResult FormatVolume(BlockDevice& disk, VolumeLocation where, const FatClock& clock);
 
 } // namespace fat

@@ -30,7 +30,7 @@ constexpr uint32_t kMinPartitionSectors = 32;
 // the disk's last sector, which stays outside it.
 constexpr uint32_t kMinPartitionedDiskSectors = 1 + kMinPartitionSectors + 1;
 
-// Reads sector 0 and tells what it holds. DiskError when it cannot be read.
+// Reads sector 0 and tells what it holds; the disk's failure (BlockDevice.h) when it cannot be read.
 FatResult ScanDisk(BlockDevice& disk, DiskScan& scan);
 
 // The partition that PartitionDisk makes on a disk of that many sectors; sectorCount 0 when the disk is
