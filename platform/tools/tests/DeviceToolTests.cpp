@@ -227,6 +227,15 @@ protected:
                              << ReadFile(m_root.Path() / ("mount-" + std::to_string(m_runs) + ".err"));
         return mounted;
     }
+    // Starts a mount command and waits until it holds its folder, where the host sees it too; skips the
+    // test where only the command's own process would see the folder.
+    void MountShared(const std::vector<std::string>& args, std::filesystem::path* out) {
+        *out = StartMount(args);
+        ASSERT_TRUE(WaitFor([&] { return ReadFile(*out).find("mounted") != std::string::npos; }))
+            << ReadFile(*out);
+        if (ReadFile(*out).find("only this process sees the folder") != std::string::npos)
+            GTEST_SKIP() << "the folder cannot be shared here: " << ReadFile(*out);
+    }
     // Whether the last mount command started still runs.
     bool MountCommandAlive() { return ::waitpid(m_tools.back(), nullptr, WNOHANG) == 0; }
     static void SetDefault(HKEY root, const std::u16string& key, const std::u16string& text) {
@@ -427,11 +436,11 @@ TEST_F(DeviceToolTest, TheFileExplorerListsAFolderAndOpensItsSubFolders) {
 }
 
 TEST_F(DeviceToolTest, TheFileExplorerListsAMountedContainersFolderFromAnotherProcess) {
-    std::filesystem::path out = StartMount(
-        {"--create", "2M", "\\vault.fvc", "--password", "password1", "--folder", "Encrypted Folder"});
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("mounted") != std::string::npos; })) << ReadFile(out);
-    if (ReadFile(out).find("only this process sees the folder") != std::string::npos)
-        GTEST_SKIP() << "the folder cannot be shared here: " << ReadFile(out);
+    std::filesystem::path out;
+    ASSERT_NO_FATAL_FAILURE(MountShared(
+        {"--create", "2M", "\\vault.fvc", "--password", "password1", "--folder", "Encrypted Folder"}, &out));
+    if (IsSkipped())
+        return;
     // Written through the platform's file calls of this process, which reach the volume through its folder.
     ASSERT_TRUE(CreateDirectoryW(u"\\Encrypted Folder\\Notes", nullptr)) << GetLastError();
     MakeFile(u"\\Encrypted Folder\\letter.txt", 2048);
@@ -474,11 +483,11 @@ TEST_F(DeviceToolTest, AContainerIsCreatedHeldAndOpenedAgainAsTheMainProgramDoes
 }
 
 TEST_F(DeviceToolTest, ACreateNeverReplacesAFileAndRefusesASizeThatHoldsNoVolume) {
-    std::filesystem::path out =
-        StartMount({"--create", "1M", "\\k.fvc", "--password", "password1", "--folder", "K"});
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("mounted") != std::string::npos; })) << ReadFile(out);
-    if (ReadFile(out).find("only this process sees the folder") != std::string::npos)
-        GTEST_SKIP() << "the folder cannot be shared here: " << ReadFile(out);
+    std::filesystem::path out;
+    ASSERT_NO_FATAL_FAILURE(
+        MountShared({"--create", "1M", "\\k.fvc", "--password", "password1", "--folder", "K"}, &out));
+    if (IsSkipped())
+        return;
     MakeFile(u"\\K\\kept.txt", 300);
     EXPECT_EQ(Ok({"unmount", "K"}), "unmounted \\K\n");
     DWORD error = 0;
@@ -542,11 +551,11 @@ void StretchPartitionToTheLastSector(const std::filesystem::path& container, con
 }
 
 TEST_F(DeviceToolTest, AContainerWhoseVolumeReachesTheTrailerMountsReadOnlyAndSaysSo) {
-    std::filesystem::path out =
-        StartMount({"--create", "1M", "\\outside.fvc", "--password", "password1", "--folder", "Outside"});
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("mounted") != std::string::npos; })) << ReadFile(out);
-    if (ReadFile(out).find("only this process sees the folder") != std::string::npos)
-        GTEST_SKIP() << "the folder cannot be shared here: " << ReadFile(out);
+    std::filesystem::path out;
+    ASSERT_NO_FATAL_FAILURE(MountShared(
+        {"--create", "1M", "\\outside.fvc", "--password", "password1", "--folder", "Outside"}, &out));
+    if (IsSkipped())
+        return;
     EXPECT_EQ(ReadFile(out).find("read-only"), std::string::npos) << "a container made here is writable";
     MakeFile(u"\\Outside\\kept.txt", 100);
     EXPECT_EQ(Ok({"unmount", "Outside"}), "unmounted \\Outside\n");
