@@ -310,6 +310,11 @@ TEST_F(DiskControlTest, FlushingTheCacheWritesTheViewAndTheFileToStorage) {
     EXPECT_EQ(kernel::ViewFlushCount(), views + 1);
     EXPECT_EQ(kernel::HostFileFlushCount(), files + 1);
     EXPECT_EQ(ReadDisk(3, 1), sector);
+    // The container file itself holds the sector, encrypted, where sector 3 lies.
+    const std::vector<uint8_t> file = ReadHostFile(u"\\My Documents\\disk.fvc");
+    ASSERT_GE(file.size(), 4u * 512);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 3 * 512, file.begin() + 4 * 512),
+              reference::AesEcb(m_key, sector, true));
 }
 
 TEST_F(DiskControlTest, ConcurrentRequestsBehaveAsIfSerialised) {
