@@ -1,7 +1,9 @@
 #include "AutoMountList.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "ContainerFormat.h"
@@ -42,26 +44,38 @@ std::u16string Wide(const std::string& text) {
     return wide;
 }
 
-// Replaces the list by its lines without those from first to first + count - 1. The list is replaced only
-// once every line has reached amount.tmp and it closed cleanly; otherwise the list stays as it was and the
-// half-written copy goes.
-bool Rewrite(const std::vector<std::string>& lines, size_t first, size_t count) {
+// Replaces the list by what write puts into amount.tmp. The list is replaced only once write has put
+// everything there (it answers whether it did) and the file closed cleanly; otherwise the list stays as it
+// was and the half-written copy goes.
+bool ReplaceList(const std::function<bool(FILE*)>& write) {
     File temp = Open(kTempPath, u"w");
     if (!temp)
         return false;
-    bool written = true;
-    for (size_t i = 0; i < lines.size() && written; ++i)
-        if (i < first || i >= first + count)
-            written = std::fputs(lines[i].c_str(), temp.get()) >= 0;
+    const bool written = write(temp.get());
     // The stream's buffer reaches the file at the close, where a full volume shows.
     const bool closed = std::fclose(temp.release()) == 0;
     if (!written || !closed) {
         _wremove(kTempPath);
         return false;
     }
-    if (_wremove(kListPath) != 0)
+    if (_wremove(kListPath) != 0 && GetFileAttributesW(kListPath) != INVALID_FILE_ATTRIBUTES)
         return false;
     return _wrename(kTempPath, kListPath) == 0;
+}
+
+bool PutLines(const std::vector<std::string>& lines, FILE* file) {
+    for (const std::string& line : lines)
+        if (std::fputs(line.c_str(), file) < 0)
+            return false;
+    return true;
+}
+
+// Replaces the list by its lines without those from first to first + count - 1.
+bool Rewrite(std::vector<std::string> lines, size_t first, size_t count) {
+    if (first < lines.size())
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(first),
+                    lines.begin() + static_cast<ptrdiff_t>(std::min(first + count, lines.size())));
+    return ReplaceList([&](FILE* file) { return PutLines(lines, file); });
 }
 
 } // namespace
@@ -95,19 +109,21 @@ std::string ListForm(const char16_t* text, size_t maxBytes) {
 }
 
 bool AppendEntry(const char16_t* path, const char16_t* folder) {
-    const bool isNew = GetFileAttributesW(kListPath) == INVALID_FILE_ATTRIBUTES;
-    File list = Open(kListPath, u"a");
-    if (!list)
-        return false;
-    std::fseek(list.get(), 0, SEEK_END);
-    if (isNew || std::ftell(list.get()) == 0)
-        std::fputs(Preamble().c_str(), list.get());
-    std::fputs("[container]\n", list.get());
-    fputws(path, list.get());
-    std::fputs("\n", list.get());
-    fputws(folder, list.get());
-    std::fputs("\n[/container]\n", list.get());
-    return true;
+    // The whole list with the entry goes to amount.tmp first: a write that fails leaves the list whole.
+    std::vector<std::string> lines;
+    if (GetFileAttributesW(kListPath) != INVALID_FILE_ATTRIBUTES) {
+        File list = Open(kListPath, u"r");
+        if (!list)
+            return false;
+        lines = Lines(list.get(), kScanLine);
+    }
+    if (lines.empty())
+        lines.push_back(Preamble());
+    return ReplaceList([&](FILE* file) {
+        return PutLines(lines, file) && std::fputs("[container]\n", file) >= 0 && fputws(path, file) >= 0 &&
+               std::fputs("\n", file) >= 0 && fputws(folder, file) >= 0 &&
+               std::fputs("\n[/container]\n", file) >= 0;
+    });
 }
 
 bool IsListed(const char16_t* path) {

@@ -25,7 +25,8 @@ std::string LineText(const char* line);
 std::string ListForm(const char16_t* text, size_t maxBytes = 250);
 
 // Appends the entry; a list that does not exist yet (or is empty) gets the preamble first, so that the
-// start-up reader finds the entry. False when the list cannot be opened.
+// start-up reader finds the entry. The list is written anew through amount.tmp: false, and the list as it
+// was, when it cannot be read or the new one cannot be written whole.
 bool AppendEntry(const char16_t* path, const char16_t* folder);
 // Whether a line of the list is the path (a missing list holds nothing).
 bool IsListed(const char16_t* path);

@@ -67,6 +67,10 @@ constexpr WCHAR kTextResized[] = u"\n\nContainer resizing ok";
 constexpr WCHAR kTextPasswordChanged[] = u"\n\nPassword changed";
 constexpr WCHAR kTextPathTooLong[] = u"\nWARNING:\nContainer path is too long!\n Try a shorter one.";
 constexpr WCHAR kTextFolderTooLong[] = u"\nWARNING:\nFolder name is too long!\n Try a shorter one.";
+constexpr WCHAR kTextBadFolder[] =
+    u"\nWARNING:\nBad folder name!\n No \\ / : * ? \" < > |\n and not dots alone.";
+constexpr WCHAR kTextBadStoredFolder[] =
+    u"\nWARNING:\nThe container's folder\n name can't be used.\n It can't be mounted.";
 constexpr WCHAR kTextLongPassword[] = u"Password must be\n 259 chars maximum!\n Try again.";
 constexpr WCHAR kTextFilesDoNotFit[] = u"\nWARNING:\nThe container's files\n do not fit in that size!";
 
@@ -104,6 +108,11 @@ void ShowError(LPCWSTR format, DWORD error) {
 void ShowText(CWnd* owner, LPCWSTR text) {
     ShowArrowCursor();
     ShowMessage(owner, text, FALSE);
+}
+
+// A container keeps no name (it mounts under the disk's own) or one that can be a folder.
+bool IsStoredFolderName(const CString& name) {
+    return name.IsEmpty() || IsFolderName(name);
 }
 
 // count x unit, or the largest value when the product does not fit 64 bits.
@@ -148,20 +157,6 @@ bool WriteNewTrailer(const CONTAINER_PARAMS& record) {
     if (written)
         SetLastError(0);
     return written;
-}
-
-// Lets go of a new container's first mount, so that its trailer can be written. While host programs hold
-// its folder the platform answers ERROR_BUSY; the release is tried again for a bounded time. False when
-// the container stays mounted.
-bool ReleaseNewMount(HANDLE device) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (DeactivateDevice(device))
-            return true;
-        if (GetLastError() != ERROR_BUSY || GetTickCount() - start >= kReleaseWait)
-            return false;
-        Sleep(kReleaseRetry);
-    }
 }
 
 // Opens a container to copy files from or to, mounted at a folder of the root that is free; the handle,
@@ -350,6 +345,26 @@ KeyRewrap RewrapDataKey(const CONTAINER_PARAMS& record, LPCWSTR newPassword, DWO
 
 } // namespace
 
+bool ReleaseHeldMount(HANDLE device) {
+    ShowWaitCursor();
+    const DWORD start = GetTickCount();
+    bool released = false;
+    for (;;) {
+        if (DeactivateDevice(device)) {
+            released = true;
+            break;
+        }
+        const DWORD error = GetLastError();
+        // A device that is no longer active was let go already.
+        released = error == ERROR_INVALID_HANDLE;
+        if (released || error != ERROR_BUSY || GetTickCount() - start >= kReleaseWait)
+            break;
+        Sleep(kReleaseRetry);
+    }
+    ShowArrowCursor();
+    return released;
+}
+
 bool WritePendingTrailer(const CONTAINER_PARAMS& record) {
     if (WriteNewTrailer(record))
         return true;
@@ -440,6 +455,9 @@ CString Container_Dlg::InputRefusal() const {
     if (!m_openFlag) {
         if (m_folder.IsEmpty())
             return kTextNoFolder;
+        // A name that can never be a folder would be listed and mounted with no folder to show for it.
+        if (!IsFolderName(m_folder))
+            return m_folder.GetLength() > kLongestFolderName ? kTextFolderTooLong : kTextBadFolder;
         if (PathExists(m_folder))
             return kTextFolderExists;
         // Counts compare as unsigned: a negative count is a huge one.
@@ -467,8 +485,6 @@ CString Container_Dlg::InputRefusal() const {
     // The record's fields hold 259 units: longer texts are refused rather than cut into other names.
     if (m_path.GetLength() + (m_openFlag ? 0 : kExtensionLength) > kMaxText)
         return kTextPathTooLong;
-    if (!m_openFlag && m_folder.GetLength() > kMaxText)
-        return kTextFolderTooLong;
     if (m_password.GetLength() > kMaxText)
         return kTextLongPassword;
     return CString();
@@ -494,12 +510,21 @@ bool Container_Dlg::ReadFolderFromTrailer(CONTAINER_PARAMS& local) {
     const bool read = ReadAt(file.Get(), -static_cast<LONG>(kTrailerSize), FILE_END, &trailer, kTrailerSize);
 
     uint8_t name[kNameBlockSize] = {};
+    bool passwordRight = false;
     if (read) {
         const AesKeySchedule schedule = DataKeyDecryption(local.password, trailer.keyBlock);
         DecryptBlocks(&schedule, trailer.nameBlock, name, kNameBlockSize);
+        uint8_t first[16] = {};
+        passwordRight =
+            ReadAt(file.Get(), 0, FILE_BEGIN, first, sizeof first) && CheckPassword(&schedule, first);
     }
     m_folder = NameBlockText(name);
     CopyStringW(local.folderName, kContainerTextUnits, m_folder);
+    // A wrong password garbles the name: the driver tells that. The right one names the folder for good.
+    if (passwordRight && !IsStoredFolderName(m_folder)) {
+        Refuse(kTextBadStoredFolder);
+        return false;
+    }
     return true;
 }
 
@@ -523,6 +548,8 @@ void Container_Dlg::CreateOrOpen() {
         local.size = 0;
         if (!m_prefilledFlag && !ReadFolderFromTrailer(local))
             return;
+        if (m_prefilledFlag && !IsStoredFolderName(FieldText(local.folderName)))
+            return Refuse(kTextBadStoredFolder);
     } else {
         if (!m_prefilledFlag)
             CopyStringW(local.folderName, kContainerTextUnits, m_folder);
@@ -541,7 +568,7 @@ void Container_Dlg::CreateOrOpen() {
         // The new disk is partitioned and formatted by now: let it go, write the trailer, open it.
         Sleep(kMountWait);
         ShowArrowCursor();
-        if (!ReleaseNewMount(device)) {
+        if (!ReleaseHeldMount(device)) {
             // Held by host programs beyond the wait: it stays the container's mount, and what is stored
             // there is kept by the trailer written when it is unmounted.
             trailerPending = true;

@@ -23,8 +23,8 @@ IMPLEMENT_DYNAMIC(Main_Dlg, CXDialog)
 BEGIN_MESSAGE_MAP(Main_Dlg, CXDialog)
 ON_COMMAND(IDC_MAIN_NEW, ShowCreatePanel)
 ON_COMMAND(IDC_MAIN_OPEN, ShowOpenPanel)
-ON_COMMAND(IDC_MAIN_RESIZE, OnResizeButton)
-ON_COMMAND(IDC_MAIN_PASSWORD, OnPasswordButton)
+ON_COMMAND(IDC_MAIN_RESIZE, ShowResizePanel)
+ON_COMMAND(IDC_MAIN_PASSWORD, ShowChangePanel)
 ON_COMMAND(IDC_MAIN_BROWSE, OnBrowse)
 ON_COMMAND(IDC_MAIN_PANEL_OK, OnPanelOK)
 ON_COMMAND(IDC_MAIN_PANEL_BACK, OnPanelBack)
@@ -50,6 +50,7 @@ ON_WM_CLOSE()
 ON_WM_PAINT()
 ON_WM_COPYDATA()
 ON_WM_SETFOCUS()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 namespace {
@@ -59,7 +60,10 @@ constexpr uint64_t kMb = 1048576;
 constexpr int kKbLowest = 100;
 constexpr int kMbLowest = 1;
 constexpr int kKbHighest = 65535;
-constexpr int kMbHighest = 425;
+// The arrows write only sizes that the create panel accepts: 415 Mb is the largest container.
+constexpr int kMbHighest = 415;
+// Plain digits: a size with a thousands separator would be read as the digits before it.
+constexpr DWORD kSpinStyle = UDS_SETBUDDYINT | UDS_HORZ | UDS_NOTHOUSANDS;
 constexpr char16_t kDefaultFolder[] = u"Encrypted Folder";
 
 void ShowChild(CWnd& child, bool show) {
@@ -175,12 +179,12 @@ void Main_Dlg::OnPaint() {
         const CRect listRect(5, 5, 145, m_smallScreen ? 167 : 240);
         if (m_folderList.Create(kFolderListStyle, listRect, this, IDC_MAIN_FOLDERS))
             m_folderList.SetListFont(fontHeight, u"Arial", RGB(0, 0, 0), 0xAA0000, true, 1, 0xAAAAAA);
-        if (!m_sizeSpin.Create(UDS_SETBUDDYINT | UDS_HORZ, CRect(136, 55, 168, 71), this, IDC_MAIN_SIZE_SPIN))
+        if (!m_sizeSpin.Create(kSpinStyle, CRect(136, 55, 168, 71), this, IDC_MAIN_SIZE_SPIN))
             MessageBoxW(m_hWnd, u"error creating spin", u"FerrovaneEx", MB_OK);
         if (m_operation.m_sizeUnit <= kKb)
             SetSpinRange(kKbLowest, kKbHighest);
         else
-            SetSpinRange(kMbLowest, kKbHighest);
+            SetSpinRange(kMbLowest, kMbHighest);
         if (m_sizeSpin.m_hWnd != nullptr)
             m_sizeSpin.SetBuddy(GetDlgItem(IDC_MAIN_SIZE));
         if (m_folderList.m_hWnd != nullptr) {
@@ -328,22 +332,6 @@ bool Main_Dlg::TakeSelected() {
     m_current = m_table.Record(slot);
     m_currentDevice = m_table.Device(slot);
     return true;
-}
-
-// The "main" panel's resize and password buttons work on the selected container, those of "settings" on
-// the current one.
-void Main_Dlg::OnResizeButton() {
-    if (IsLayerVisible(u"main"))
-        OnResizeSelected();
-    else
-        ShowResizePanel();
-}
-
-void Main_Dlg::OnPasswordButton() {
-    if (IsLayerVisible(u"main"))
-        OnChangeSelected();
-    else
-        ShowChangePanel();
 }
 
 void Main_Dlg::OnResizeSelected() {
@@ -550,6 +538,13 @@ void Main_Dlg::OnExit() {
     }
     m_trayIcon.Remove();
     EndDialog(0);
+}
+
+void Main_Dlg::OnDestroy() {
+    // Every way out (Exit, Cancel, a stop request) lets go of the new containers whose trailer is still
+    // to come, so that they can be opened again.
+    m_table.ReleasePendingTrailers();
+    CXDialog::OnDestroy();
 }
 
 void Main_Dlg::OnHideWindow() {

@@ -65,14 +65,13 @@ protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnClose();
     afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnDestroy();
     afx_msg void OnNothing();
 
     afx_msg void ShowCreatePanel();
     afx_msg void ShowOpenPanel();
     afx_msg void ShowResizePanel();
     afx_msg void ShowChangePanel();
-    afx_msg void OnResizeButton();
-    afx_msg void OnPasswordButton();
     afx_msg void OnResizeSelected();
     afx_msg void OnChangeSelected();
     afx_msg void OnBrowse();

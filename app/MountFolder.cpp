@@ -1,5 +1,8 @@
 #include "MountFolder.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "ContainerFormat.h"
 #include "ProgramSkin.h"
 #include "crt/WideString.h"
@@ -9,7 +12,20 @@ namespace {
 // The name the driver gives its disk, which the storage manager mounts a volume without a folder name at.
 constexpr WCHAR kDiskName[] = u"Encrypted Folder";
 
+bool IsRefusedCharacter(WCHAR c) {
+    return c < 0x20 || std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos;
+}
+
 } // namespace
+
+bool IsFolderName(const CString& name) {
+    const std::u16string_view text(name, static_cast<size_t>(name.GetLength()));
+    if (text.empty() || text.size() > kLongestFolderName)
+        return false;
+    if (text.find_first_not_of(u". ") == std::u16string_view::npos)
+        return false;
+    return std::none_of(text.begin(), text.end(), IsRefusedCharacter);
+}
 
 CMountFolderProbe::CMountFolderProbe(const char16_t* folderName)
     : m_name(folderName, static_cast<int>(wcsnlen(folderName, kContainerTextUnits))) {

@@ -9,6 +9,12 @@
 #include "classlib/String.h"
 #include "crt/Types.h"
 
+// Whether a folder name can be a folder of the root at all, as the FAT file system takes names: 1 to 255
+// units, not dots and blanks alone, and none of \ / : * ? " < > | or a control character. A name that
+// fails can never come up as a mount, wherever the container is mounted.
+bool IsFolderName(const CString& name);
+inline constexpr int kLongestFolderName = 255;
+
 class CMountFolderProbe {
 public:
     // The folder name of the record to be activated; an empty one stands for the disk's own name, which

@@ -6,6 +6,7 @@
 #include "crt/WideString.h"
 #include "devices/DeviceManager.h"
 #include "kernel/Errors.h"
+#include "kernel/Program.h"
 #include "kernel/Registry.h"
 #include "kernel/Scoped.h"
 #include "user/System.h"
@@ -118,6 +119,26 @@ bool CMountTable::Unmount(int slot) {
         WritePendingTrailer(Record(slot));
     MarkClosed(slot);
     return true;
+}
+
+void CMountTable::ReleasePendingTrailers() {
+    for (int slot = 0; slot <= m_lastUsed; ++slot) {
+        if (!IsUsed(slot) || !TrailerPending(slot))
+            continue;
+        const CONTAINER_PARAMS record = Record(slot);
+        const HANDLE device = Device(slot);
+        if (ReleaseHeldMount(device)) {
+            WritePendingTrailer(record);
+        } else {
+            // The devices that a program leaves go at its end (the newest actions first, so this one
+            // comes before the platform's own): the trailer follows its device there.
+            kernel::AtProgramEnd([record, device] {
+                if (ReleaseHeldMount(device))
+                    WritePendingTrailer(record);
+            });
+        }
+        Clear(slot);
+    }
 }
 
 void CMountTable::Forget(int slot) {

@@ -40,6 +40,11 @@ public:
     void UnmountSelected();
     void UnmountAll();
 
+    // The program is ending, however it ends: the containers whose trailer is still to come are let go
+    // (waiting while host programs hold them) and get it, and their slots go; the others stay as they
+    // are. One still held after the wait gets its trailer at the end of the program, once it is let go.
+    void ReleasePendingTrailers();
+
     int LastUsed() const { return m_lastUsed; }
     bool IsUsed(int slot) const;
     CONTAINER_PARAMS& Record(int slot) { return m_records[static_cast<size_t>(slot)]; }

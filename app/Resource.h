@@ -88,7 +88,8 @@
 #define IDC_FILE_LIST 2007
 #define ID_FILE_UP 32771
 
-// Folder list context menu (menu 128).
+// Folder list context menu (menu 128), and the "main" panel's resize and password buttons, which act on
+// the selected container.
 #define ID_FOLDER_EXPLORE 32771
 #define ID_FOLDER_RESIZE 32772
 #define ID_FOLDER_CHANGE 32773

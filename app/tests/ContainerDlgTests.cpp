@@ -29,6 +29,7 @@
 #include "crt/Utf8.h"
 #include "devices/DeviceManager.h"
 #include "kernel/Kernel.h"
+#include "kernel/Store.h"
 #include "user/MessageBox.h"
 #include "user/TestSurface.h"
 
@@ -249,20 +250,20 @@ std::string ListText() {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
+// More than the 4 GB that the store information holds.
+constexpr ULONGLONG kStoreFree = 6ULL * 1024 * 1024 * 1024 + 4321;
+
 // Every refusal: its text in the skinned box, status -1, IDCANCEL, nothing listed, created or mounted.
 TEST_F(ContainerDlgTest, RefusedInputIsToldAndChangesNothing) {
     ASSERT_TRUE(CreateDirectoryW(u"\\Existing", nullptr));
-    // The store's whole free space, also beyond the 4 GB its store information holds; other programs
-    // change it while the test runs, so the text's figure is checked against the figures around it.
-    auto freeBytes = [] {
-        ULARGE_INTEGER available{};
-        EXPECT_TRUE(GetDiskFreeSpaceExW(nullptr, &available, nullptr, nullptr));
-        return static_cast<int64_t>(available.QuadPart);
-    };
-    const int64_t freeBefore = freeBytes();
-    const std::u16string notEnough = u"Not enough memory.\n Memory available:\n";
-    // Far beyond what is free, so that space other programs give back meanwhile cannot make it fit.
-    const int64_t overStore = freeBefore / static_cast<int64_t>(kMb) + 64 * 1024;
+    // The store's whole free space is told, also beyond the 4 GB its store information holds: the store
+    // reports more than that here, whatever the host's disk has free.
+    struct StoreFree {
+        StoreFree() { kernel::SetStoreFreeBytesForTests(kStoreFree); }
+        ~StoreFree() { kernel::SetStoreFreeBytesForTests(std::nullopt); }
+    } const storeFree;
+    const std::u16string notEnough = u"Not enough memory.\n Memory available:\n6442455265 bytes.";
+    const int64_t overStore = static_cast<int64_t>(kStoreFree / kMb) + 1;
 
     struct Case {
         bool open;
@@ -310,19 +311,7 @@ TEST_F(ContainerDlgTest, RefusedInputIsToldAndChangesNothing) {
             SetCreate(dialog, c.path, c.folder, c.count, c.unit, c.password);
         const Outcome outcome = Run(dialog, 1);
         EXPECT_EQ(outcome.result, IDCANCEL);
-        if (c.text == notEnough) {
-            const int64_t freeAfter = freeBytes();
-            ASSERT_EQ(outcome.shown.size(), 1u);
-            const std::u16string& shown = outcome.shown[0];
-            ASSERT_EQ(shown.substr(0, notEnough.size()), notEnough);
-            ASSERT_EQ(shown.substr(shown.size() - 7), u" bytes.");
-            const int64_t figure = std::stoll(crt::ToUtf8(shown.substr(notEnough.size())));
-            constexpr int64_t kSlack = 256 * static_cast<int64_t>(kMb);
-            EXPECT_GE(figure, std::min(freeBefore, freeAfter) - kSlack);
-            EXPECT_LE(figure, std::max(freeBefore, freeAfter) + kSlack);
-        } else {
-            EXPECT_EQ(outcome.shown, std::vector<std::u16string>{c.text});
-        }
+        EXPECT_EQ(outcome.shown, std::vector<std::u16string>{c.text});
         EXPECT_TRUE(outcome.boxes.empty());
         EXPECT_EQ(dialog.m_record.status, -1);
         EXPECT_EQ(dialog.m_device, kUntouched);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,13 +22,16 @@
 #include "SkinSupport.h"
 #include "XCheckBox.h"
 #include "commctrl/CommCtrl.h"
+#include "crt/Utf8.h"
 #include "devices/DeviceManager.h"
 #include "kernel/DeviceRoot.h"
 #include "kernel/Files.h"
 #include "kernel/Modules.h"
 #include "kernel/Program.h"
+#include "kernel/Store.h"
 #include "shell/FullScreen.h"
 #include "shell/Shell.h"
+#include "user/System.h"
 #include "user/TestSurface.h"
 #include "user/Window.h"
 
@@ -281,9 +286,9 @@ protected:
     }
     // The command line of the File Explorer started last, once it has written it down; empty when none
     // started.
-    static std::string ExplorerCommandLine() {
+    static std::string ExplorerCommandLine(std::chrono::milliseconds wait = std::chrono::seconds(10)) {
         const std::filesystem::path report = kernel::DeviceRoot() / kExplorerReport;
-        if (!user::test::RunUntil([&] { return std::filesystem::exists(report); }))
+        if (!user::test::RunUntil([&] { return std::filesystem::exists(report); }, wait))
             return {};
         std::string commandLine;
         std::getline(std::ifstream(report), commandLine);
@@ -497,7 +502,9 @@ TEST_F(MainDlgServicesTest, TheStartupBoxKeepsTheLink) {
 // A fresh device has its Startup folder: ticking the box makes the link there. A link that cannot be made
 // leaves the box clear.
 TEST_F(MainDlgServicesTest, TheStartupLinkIsMadeOnAFreshDevice) {
-    EXPECT_NE(GetFileAttributesW(u"\\Windows\\StartUp") & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    const DWORD startup = GetFileAttributesW(u"\\Windows\\StartUp");
+    ASSERT_NE(startup, INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(startup & FILE_ATTRIBUTE_DIRECTORY, 0u);
     Main_Dlg dialog;
     Run(dialog, [&](HWND window) {
         auto* box = dynamic_cast<CXCheckBox*>(CWnd::FromHandle(GetDlgItem(window, IDC_MAIN_STARTUP)));
@@ -532,6 +539,7 @@ TEST_F(MainDlgServicesTest, ExploreStartsFileExplorerOnTheFolder) {
         // Nothing selected: nothing is started.
         SendMessageW(GetDlgItem(window, IDC_MAIN_FOLDERS), LB_SETSEL, FALSE, -1);
         Command(window, ID_FOLDER_EXPLORE);
+        EXPECT_EQ(ExplorerCommandLine(std::chrono::seconds(3)), "");
         user::test::AnswerNextMenu(ID_FOLDER_EXPLORE);
         HoldItem(window, 0);
         commandLine = ExplorerCommandLine();
@@ -555,13 +563,13 @@ TEST_F(MainDlgServicesTest, TheButtonsTheMenuAndTheDoubleTapActOnTheTouchedItem)
 
         // Nothing selected: the main panel's resize button does nothing.
         SendMessageW(GetDlgItem(window, IDC_MAIN_FOLDERS), LB_SETSEL, FALSE, -1);
-        ASSERT_TRUE(user::test::TapControl(window, IDC_MAIN_RESIZE));
+        ASSERT_TRUE(user::test::TapControl(window, ID_FOLDER_RESIZE));
         user::test::RunUntilIdle();
         EXPECT_TRUE(dialog.IsLayerVisible(u"main"));
 
         TapItem(window, 0);
         EXPECT_EQ(SelectedItems(window), std::vector<int>{0});
-        ASSERT_TRUE(user::test::TapControl(window, IDC_MAIN_RESIZE));
+        ASSERT_TRUE(user::test::TapControl(window, ID_FOLDER_RESIZE));
         user::test::RunUntilIdle();
         ASSERT_TRUE(dialog.IsLayerVisible(u"resize"));
         EXPECT_EQ(TextOf(window, IDC_MAIN_CURRENT_SIZE), u"Current size: 1024 Kb");
@@ -573,8 +581,17 @@ TEST_F(MainDlgServicesTest, TheButtonsTheMenuAndTheDoubleTapActOnTheTouchedItem)
         EXPECT_EQ(FileSize(u"\\b.fvc"), 1024u * 1024);
         EXPECT_EQ(dialog.MountTable().Record(0).size, 2048u * 1024);
 
+        // Command 1031 keeps its meaning wherever it comes from: the current container (A, just resized),
+        // whatever the list selects.
+        TapItem(window, 1);
+        Command(window, IDC_MAIN_RESIZE);
+        ASSERT_TRUE(dialog.IsLayerVisible(u"resize"));
+        EXPECT_EQ(TextOf(window, IDC_MAIN_CURRENT_SIZE), u"Current size: 2048 Kb");
+        Command(window, IDC_MAIN_PANEL_BACK); // to "settings"
+        Command(window, IDC_MAIN_PANEL_BACK); // to "main"
+
         TapItem(window, 0);
-        ASSERT_TRUE(user::test::TapControl(window, IDC_MAIN_PASSWORD));
+        ASSERT_TRUE(user::test::TapControl(window, ID_FOLDER_CHANGE));
         user::test::RunUntilIdle();
         ASSERT_TRUE(dialog.IsLayerVisible(u"change"));
         SetText(window, IDC_MAIN_OLD_PASSWORD, kPassword);
@@ -624,7 +641,7 @@ TEST_F(MainDlgServicesTest, TheSizeArrowsStepTheSizeBoxAfterTheResizePanel) {
         const POINT up{spinRect.right * 3 / 4, spinRect.bottom / 2};
         auto showAfterResize = [&] {
             TapItem(window, 0);
-            Command(window, IDC_MAIN_RESIZE);
+            Command(window, ID_FOLDER_RESIZE);
             ASSERT_TRUE(dialog.IsLayerVisible(u"resize"));
             Command(window, IDC_MAIN_PANEL_BACK); // to "settings"
             Command(window, IDC_MAIN_PANEL_BACK); // to "main"
@@ -637,14 +654,121 @@ TEST_F(MainDlgServicesTest, TheSizeArrowsStepTheSizeBoxAfterTheResizePanel) {
         EXPECT_EQ(TextOf(window, IDC_MAIN_SIZE), u"101");
         EXPECT_EQ(TextOf(window, IDC_MAIN_NEW_SIZE), u"1024");
 
-        // In Mb the arrows stop at 415 Mb's neighbour 425, also after the resize panel.
+        // In Mb the arrows stop at 415 Mb, the largest container, also after the resize panel.
         Command(window, IDC_MAIN_UNIT_MB);
         Command(window, IDC_MAIN_PANEL_BACK);
         showAfterResize();
-        SetText(window, IDC_MAIN_SIZE, u"425");
-        ASSERT_TRUE(user::test::TapWindow(spin, up));
+        SetText(window, IDC_MAIN_SIZE, u"414");
+        for (int tap = 0; tap < 2; ++tap) {
+            ASSERT_TRUE(user::test::TapWindow(spin, up));
+            user::test::RunUntilIdle();
+        }
+        EXPECT_EQ(TextOf(window, IDC_MAIN_SIZE), u"415");
+        SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    });
+}
+
+// The arrows write plain digits: 999 and two taps on the right arrow give 1001 Kb, which OK accepts in the
+// create panel and in the resize panel.
+TEST_F(MainDlgServicesTest, SizesTheArrowsWriteAreAccepted) {
+    MakeContainer(u"\\a.fvc", u"A");
+    Main_Dlg dialog;
+    Run(dialog, [&](HWND window) {
+        HWND spin = GetDlgItem(window, IDC_MAIN_SIZE_SPIN);
+        RECT spinRect{};
+        GetClientRect(spin, &spinRect);
+        const POINT up{spinRect.right * 3 / 4, spinRect.bottom / 2};
+        auto stepTwiceFrom999 = [&](int box) {
+            SetText(window, box, u"999");
+            for (int tap = 0; tap < 2; ++tap) {
+                ASSERT_TRUE(user::test::TapWindow(spin, up));
+                user::test::RunUntilIdle();
+            }
+            EXPECT_EQ(TextOf(window, box), u"1001");
+        };
+
+        ASSERT_TRUE(user::test::TapControl(window, IDC_MAIN_NEW));
         user::test::RunUntilIdle();
-        EXPECT_EQ(TextOf(window, IDC_MAIN_SIZE), u"425");
+        stepTwiceFrom999(IDC_MAIN_SIZE);
+        SetText(window, IDC_MAIN_PATH, u"\\new");
+        SetText(window, IDC_MAIN_FOLDER, u"New");
+        SetText(window, IDC_MAIN_PASSWORD_EDIT, kPassword);
+        ExpectMessage();
+        ASSERT_TRUE(user::test::TapControl(window, IDC_MAIN_PANEL_OK));
+        user::test::RunUntilIdle();
+        EXPECT_EQ(m_messages.back(), u"\nContainer mounted\n successfully");
+        EXPECT_EQ(FileSize(u"\\new.fvc"), 1001u * 1024);
+
+        OpenThroughPanel(window, u"\\a.fvc", kPassword);
+        TapItem(window, 1);
+        ASSERT_TRUE(user::test::TapControl(window, ID_FOLDER_RESIZE));
+        user::test::RunUntilIdle();
+        ASSERT_TRUE(dialog.IsLayerVisible(u"resize"));
+        stepTwiceFrom999(IDC_MAIN_NEW_SIZE);
+        ExpectMessage();
+        ASSERT_TRUE(user::test::TapControl(window, IDC_MAIN_PANEL_OK));
+        user::test::RunUntilIdle();
+        EXPECT_EQ(m_messages.back(), u"\n\nContainer resizing ok");
+        EXPECT_EQ(FileSize(u"\\a.fvc"), 1001u * 1024);
+        SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    });
+}
+
+// A folder name that can never be a folder is refused before anything is written: no container file, no
+// entry in the auto-mount list. A container whose trailer names such a folder does not open.
+TEST_F(MainDlgServicesTest, AFolderNameThatCannotBeAFolderIsRefused) {
+    const std::u16string refused =
+        u"\nWARNING:\nBad folder name!\n No \\ / : * ? \" < > |\n and not dots alone.";
+    WriteList(Entry("\\card\\other.fvc", "O"));
+    const std::string list = ReadList();
+    MakeContainer(u"\\evil.fvc", u"..\\Evil");
+    Main_Dlg dialog;
+    dialog.m_newRequest = true;
+    Run(dialog, [&](HWND window) {
+        const struct {
+            std::u16string folder;
+            std::u16string message;
+        } cases[] = {
+            {u"..\\Evil", refused},
+            {u"a/b", refused},
+            {u"c:d", refused},
+            {u"..", refused},
+            {u"Tab\there", refused},
+            {std::u16string(256, u'f'), u"\nWARNING:\nFolder name is too long!\n Try a shorter one."},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(crt::ToUtf8(c.folder));
+            SetText(window, IDC_MAIN_PATH, u"\\made");
+            SetText(window, IDC_MAIN_FOLDER, c.folder);
+            SetText(window, IDC_MAIN_PASSWORD_EDIT, kPassword);
+            ExpectMessage();
+            ASSERT_TRUE(user::test::TapControl(window, IDC_MAIN_PANEL_OK));
+            user::test::RunUntilIdle();
+            EXPECT_EQ(m_messages.back(), c.message);
+            EXPECT_TRUE(dialog.IsLayerVisible(u"create"));
+            EXPECT_EQ(GetFileAttributesW(u"\\made.fvc"), INVALID_FILE_ATTRIBUTES);
+            EXPECT_EQ(ReadList(), list);
+            EXPECT_TRUE(devices::ActiveDevices().empty());
+        }
+        // The longest name passes.
+        SetText(window, IDC_MAIN_FOLDER, std::u16string(255, u'f'));
+        ExpectMessage();
+        Command(window, IDC_MAIN_PANEL_OK);
+        EXPECT_EQ(m_messages.back(), u"\nContainer mounted\n successfully");
+        EXPECT_TRUE(FolderExists(std::u16string(255, u'f')));
+        ExpectMessage();
+        Command(window, IDC_MAIN_UNMOUNT_ALL);
+
+        // A wrong password is told as ever; the right one finds a name that can never be a folder.
+        OpenThroughPanel(window, u"\\evil.fvc", u"wrongpassword");
+        EXPECT_EQ(m_messages.back(), u"WARNING:\nFile format or password\n is wrong");
+        SetText(window, IDC_MAIN_OPEN_PASSWORD, kPassword);
+        ExpectMessage();
+        Command(window, IDC_MAIN_PANEL_OK);
+        EXPECT_EQ(m_messages.back(),
+                  u"\nWARNING:\nThe container's folder\n name can't be used.\n It can't be mounted.");
+        EXPECT_TRUE(dialog.IsLayerVisible(u"open"));
+        EXPECT_TRUE(devices::ActiveDevices().empty());
         SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
     });
 }
@@ -661,7 +785,7 @@ TEST_F(MainDlgServicesTest, AnAutoMountedContainerShowsItsSizeAndItsStoredName) 
                   std::vector<std::u16string>{u"Encrypted Folder"});
         EXPECT_TRUE(FolderExists(u"Encrypted Folder"));
         TapItem(window, 0);
-        Command(window, IDC_MAIN_RESIZE);
+        Command(window, ID_FOLDER_RESIZE);
         EXPECT_EQ(TextOf(window, IDC_MAIN_CURRENT_SIZE), u"Current size: 1024 Kb");
         SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
     });
@@ -677,7 +801,7 @@ TEST_F(MainDlgServicesTest, ARewriteWhoseRemountFailsLeavesNoDeadSlot) {
         OpenThroughPanel(window, u"\\a.fvc", kPassword);
         OpenThroughPanel(window, u"\\b.fvc", kPassword);
         TapItem(window, 0);
-        Command(window, IDC_MAIN_PASSWORD);
+        Command(window, ID_FOLDER_CHANGE);
         SetText(window, IDC_MAIN_OLD_PASSWORD, kPassword);
         SetText(window, IDC_MAIN_NEW_PASSWORD, u"new password");
         SetText(window, IDC_MAIN_CONFIRM_PASSWORD, u"new password");
@@ -734,39 +858,92 @@ TEST_F(MainDlgTest, AProgramAtTheRootFindsItsForm) {
     });
 }
 
+// "\program files" on a small volume of its own (the program and its skin elsewhere), until the test ends.
+class FullListVolumeTest : public MainDlgServicesTest {
+protected:
+    void MountProgramFiles() {
+        kernel::SetProgramDevicePath(u"\\apps\\ferrovane.exe");
+        InstallSkin(u"\\apps\\skin\\");
+        const std::optional<std::filesystem::path> programFiles =
+            kernel::DeviceToHostPath(u"\\program files", nullptr);
+        ASSERT_TRUE(programFiles);
+        std::filesystem::remove_all(*programFiles);
+        apptest::MountedContainer volume =
+            apptest::MountNewContainer(u"\\vol.fvc", kPassword, u"program files", 256 * 1024);
+        // The volume goes before the driver does, whatever the test found.
+        m_volume.reset(volume.device);
+        ASSERT_EQ(volume.record.status, MOUNT_OK);
+        ASSERT_TRUE(FolderExists(u"program files"));
+        ASSERT_TRUE(CreateDirectoryW(u"\\program files\\ferrovane", nullptr));
+    }
+    static uint64_t FreeBytes() {
+        ULARGE_INTEGER available{};
+        EXPECT_TRUE(GetDiskFreeSpaceExW(u"\\program files", &available, nullptr, nullptr));
+        return available.QuadPart;
+    }
+    // The bytes of one cluster of the volume: what a one-byte file takes.
+    static uint64_t ClusterBytes() {
+        const uint64_t before = FreeBytes();
+        EXPECT_TRUE(WriteThroughPlatform(u"\\program files\\probe", "x"));
+        const uint64_t cluster = before - FreeBytes();
+        DeleteFileW(u"\\program files\\probe");
+        return cluster;
+    }
+    // Writes the list, then takes every free cluster.
+    static void WriteListAndFill(const std::string& list) {
+        ASSERT_TRUE(WriteThroughPlatform(automount::kListPath, list));
+        HANDLE filler =
+            CreateFileW(u"\\program files\\filler", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(filler, INVALID_HANDLE_VALUE);
+        const std::vector<char> chunk(512, 'x');
+        DWORD written = 0;
+        while (WriteFile(filler, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) &&
+               written == chunk.size()) {
+        }
+        CloseHandle(filler);
+    }
+
+    std::unique_ptr<void, BOOL (*)(HANDLE)> m_volume{nullptr, DeactivateDevice};
+};
+
 // The auto-mount list on a volume that is full: the start-up reader cannot rewrite it without the entry
 // of a container that is gone, and the list stays whole.
-TEST_F(MainDlgServicesTest, AListThatCannotBeRewrittenStaysAsItWas) {
-    // The program and its skin elsewhere, so that "\program files" can be a small volume of its own.
-    kernel::SetProgramDevicePath(u"\\apps\\ferrovane.exe");
-    InstallSkin(u"\\apps\\skin\\");
-    const std::optional<std::filesystem::path> programFiles =
-        kernel::DeviceToHostPath(u"\\program files", nullptr);
-    ASSERT_TRUE(programFiles);
-    std::filesystem::remove_all(*programFiles);
-    apptest::MountedContainer volume =
-        apptest::MountNewContainer(u"\\vol.fvc", kPassword, u"program files", 256 * 1024);
-    // The volume goes before the driver does, whatever the test found.
-    const std::unique_ptr<void, BOOL (*)(HANDLE)> unmount(volume.device, DeactivateDevice);
-    ASSERT_EQ(volume.record.status, MOUNT_OK);
-    ASSERT_TRUE(FolderExists(u"program files"));
-    ASSERT_TRUE(CreateDirectoryW(u"\\program files\\ferrovane", nullptr));
+TEST_F(FullListVolumeTest, AListThatCannotBeRewrittenStaysAsItWas) {
+    MountProgramFiles();
     const std::string list = automount::Preamble() + Entry("\\gone.fvc", "Gone") + Entry("\\b.fvc", "B");
-    ASSERT_TRUE(WriteThroughPlatform(automount::kListPath, list));
-    // Every cluster taken.
-    HANDLE filler =
-        CreateFileW(u"\\program files\\filler", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(filler, INVALID_HANDLE_VALUE);
-    const std::vector<char> chunk(512, 'x');
-    DWORD written = 0;
-    while (WriteFile(filler, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) &&
-           written == chunk.size()) {
-    }
-    CloseHandle(filler);
+    WriteListAndFill(list);
 
     Main_Dlg dialog;
     Run(dialog, [&](HWND window) {
         EXPECT_TRUE(dialog.IsLayerVisible(u"main")) << "the skin loaded, and the list was read";
+        SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(ReadThroughPlatform(automount::kListPath), list);
+    EXPECT_EQ(GetFileAttributesW(automount::kTempPath), INVALID_FILE_ATTRIBUTES);
+}
+
+// A create whose entry the full volume can take only part of: the list stays as it was, with no half
+// entry, and the container is made all the same.
+TEST_F(FullListVolumeTest, AnEntryThatDoesNotFitLeavesTheListWhole) {
+    MountProgramFiles();
+    const uint64_t cluster = ClusterBytes();
+    ASSERT_GT(cluster, 64u);
+    // The list ends 20 bytes before its last cluster does: the new entry's start fits, its end does not.
+    const std::string base = automount::Preamble() + Entry("\\b.fvc", "B");
+    const size_t padding = static_cast<size_t>((cluster - 20 - base.size() % cluster) % cluster);
+    const std::string list = automount::Preamble() + Entry("\\b.fvc", "B" + std::string(padding, 'b'));
+    ASSERT_EQ(list.size() % cluster, cluster - 20);
+    WriteListAndFill(list);
+
+    Main_Dlg dialog;
+    dialog.m_newRequest = true;
+    Run(dialog, [&](HWND window) {
+        SetText(window, IDC_MAIN_PATH, u"\\new");
+        SetText(window, IDC_MAIN_FOLDER, u"Secret");
+        SetText(window, IDC_MAIN_PASSWORD_EDIT, kPassword);
+        ExpectMessage();
+        Command(window, IDC_MAIN_PANEL_OK);
+        EXPECT_EQ(m_messages.back(), u"\nContainer mounted\n successfully");
         SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
     });
     EXPECT_EQ(ReadThroughPlatform(automount::kListPath), list);
@@ -847,6 +1024,89 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldCase{"HostShellHoldsOn", apptest::FolderHolders::Holder::HostProcess,
                                apptest::FolderHolders::kAlways}),
     [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
+// A create whose new folder host programs still hold when the program is left: however it is left (Cancel,
+// Exit that cannot unmount it, a stop signal), the container gets its trailer once its device goes, and
+// opens afterwards with its password and what was written there.
+enum class WayOut { Cancel, ExitThatCannotUnmount, StopSignal };
+
+class MainDlgWayOutTest : public MainDlgServicesTest, public ::testing::WithParamInterface<WayOut> {
+protected:
+    // The text of the kept file in the container, opened with the password; empty when it does not open.
+    static std::string KeptText(const std::u16string& path) {
+        CONTAINER_PARAMS record = apptest::MakeRecord(path, kPassword, u"Check", 0);
+        record.status = 0;
+        HANDLE device = ActivateDeviceEx(u"Drivers\\Builtin\\Ferrovane", nullptr, 0, &record);
+        if (device == nullptr || record.status != MOUNT_OK)
+            return {};
+        std::string text =
+            ReadThroughPlatform(u"\\Check\\" + std::u16string(apptest::FolderHolders::kKeptName));
+        DeactivateDevice(device);
+        return text;
+    }
+};
+
+TEST_P(MainDlgWayOutTest, AHeldCreateGetsItsTrailerOnTheWayOut) {
+    using apptest::FolderHolders;
+    FolderHolders holders(FolderHolders::Holder::Fake);
+    Main_Dlg dialog;
+    dialog.m_newRequest = true;
+    Run(dialog, [&](HWND window) {
+        holders.HoldNextFolder(FolderHolders::kAlways);
+        SetText(window, IDC_MAIN_PATH, u"\\new");
+        SetText(window, IDC_MAIN_FOLDER, u"Secret");
+        SetText(window, IDC_MAIN_PASSWORD_EDIT, kPassword);
+        ExpectMessage();
+        Command(window, IDC_MAIN_PANEL_OK);
+        ASSERT_TRUE(holders.Held());
+        EXPECT_EQ(m_messages, std::vector<std::u16string>{u"\nContainer mounted\n successfully"});
+        switch (GetParam()) {
+        case WayOut::Cancel:
+            // Let go while the program waits for it on its way out.
+            holders.LetGoAfter(2);
+            SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+            break;
+        case WayOut::ExitThatCannotUnmount:
+            holders.LetGoAfter(1);
+            ExpectMessage(IDC_MESSAGE_YES);
+            ExpectMessage();
+            Command(window, IDC_MAIN_EXIT);
+            EXPECT_EQ(m_messages.back(), u"\nCan't unmount some files.");
+            break;
+        case WayOut::StopSignal:
+            // Held beyond the program's wait: let go only after the program has ended.
+            kernel::BeginProgram();
+            ASSERT_GE(kernel::StopRequestFd(), 0);
+            raise(SIGTERM);
+            break;
+        }
+    });
+    if (GetParam() == WayOut::StopSignal) {
+        EXPECT_FALSE(devices::ActiveDevices().empty()) << "still held when the dialog ended";
+        holders.LetGo();
+        kernel::EndProgram();
+    }
+    EXPECT_TRUE(devices::ActiveDevices().empty());
+    // Every wait for the folder to be let go showed the wait cursor.
+    ASSERT_FALSE(holders.RefusalCursors().empty());
+    for (HCURSOR cursor : holders.RefusalCursors())
+        EXPECT_EQ(cursor, LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_EQ(KeptText(u"\\new.fvc"), FolderHolders::kKeptText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainDlgWayOutTest,
+                         ::testing::Values(WayOut::Cancel, WayOut::ExitThatCannotUnmount, WayOut::StopSignal),
+                         [](const ::testing::TestParamInfo<WayOut>& info) {
+                             switch (info.param) {
+                             case WayOut::Cancel:
+                                 return std::string("Cancel");
+                             case WayOut::ExitThatCannotUnmount:
+                                 return std::string("ExitThatCannotUnmount");
+                             case WayOut::StopSignal:
+                                 return std::string("StopSignal");
+                             }
+                             return std::string();
+                         });
 
 TEST_F(MainDlgTest, ACopyDataRequestAndTheTrayBringTheWindowBack) {
     Main_Dlg dialog;

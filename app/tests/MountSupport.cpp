@@ -10,6 +10,7 @@
 #include "kernel/Files.h"
 #include "kernel/Install.h"
 #include "kernel/Modules.h"
+#include "user/System.h"
 
 namespace apptest {
 
@@ -130,6 +131,7 @@ DWORD FolderHolders::DeviceRemoving(const std::shared_ptr<devices::Device>& devi
         m_holder == Holder::Fake ? static_cast<DWORD>(ERROR_BUSY) : m_storage->DeviceRemoving(device);
     if (answer != ERROR_BUSY)
         return answer;
+    m_refusalCursors.push_back(GetCursor());
     if (++m_refused == m_refusals)
         LetGo();
     return answer;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ContainerFormat.h"
 #include "crt/Types.h"
@@ -60,11 +61,15 @@ public:
     FolderHolders& operator=(const FolderHolders&) = delete;
 
     void HoldNextFolder(int refusals);
+    // The folder held now is let go after that many more refused releases.
+    void LetGoAfter(int refusals) { m_refusals = m_refused + refusals; }
     void LetGo();
     // How many releases were refused, and whether the holder got hold of a folder at all (a host process
     // cannot where the folder is not shared with the host).
     int Refused() const { return m_refused; }
     bool Held() const { return m_held; }
+    // The cursor shown at each refused release.
+    const std::vector<HCURSOR>& RefusalCursors() const { return m_refusalCursors; }
 
     void DeviceArrived(const std::shared_ptr<devices::Device>& device) override;
     DWORD DeviceRemoving(const std::shared_ptr<devices::Device>& device) override;
@@ -76,6 +81,7 @@ private:
     bool m_held = false;
     int m_refusals = 0;
     int m_refused = 0;
+    std::vector<HCURSOR> m_refusalCursors;
     std::shared_ptr<devices::Device> m_device;
     std::unique_ptr<testing_support::HostHolder> m_shell;
 };

@@ -13,6 +13,8 @@
 #include "crt/Utf8.h"
 #include "kernel/Processes.h"
 #include "kernel/Sync.h"
+#include "shell/FullScreen.h"
+#include "testing/PngReader.h"
 #include "user/ProgramWindowTest.h"
 #include "user/RemoteControl.h"
 #include "user/User.h"
@@ -25,6 +27,10 @@ using user::remote::WindowInfo;
 class ProgramTest : public user::test::ProgramWindowTest {
 protected:
     ProgramTest() : ProgramWindowTest(DEVICE_FILES_MANIFEST, u"\\program files\\ferrovane\\ferrovane.exe") {}
+
+    // The top band of the screen (where the task bar lies) once a start with the command line is idle,
+    // row by row; the program is ended then. Empty when the start did not get that far.
+    std::vector<COLORREF> TopBandOfAStart(const std::u16string& commandLine);
 };
 
 TEST_F(ProgramTest, OnlyTheLastTokenOfTheCommandLineCounts) {
@@ -100,6 +106,44 @@ TEST_F(ProgramTest, TheInstalledProgramStartsWithItsCreatePanelAndEndsThroughIts
                                                                  (exitButton.top + exitButton.bottom) / 2})));
     ASSERT_EQ(WaitForSingleObject(program.hProcess, 30000), WAIT_OBJECT_0) << "the program ended";
     EXPECT_EQ(ExitCode(program), 0u);
+}
+
+std::vector<COLORREF> ProgramTest::TopBandOfAStart(const std::u16string& commandLine) {
+    const PROCESS_INFORMATION program = Start(commandLine);
+    std::vector<COLORREF> band;
+    if (program.hProcess == nullptr)
+        return band;
+    const bool idle = user::test::RunUntil([] { return FindWindowW(nullptr, u"Ferrovane") != nullptr; },
+                                           std::chrono::seconds(30)) &&
+                      user::remote::WaitUntilIdle(program.dwProcessId, std::chrono::seconds(20));
+    const std::optional<std::vector<uint8_t>> png =
+        idle ? user::remote::ScreenPng(program.dwProcessId) : std::nullopt;
+    TerminateProcess(program.hProcess, 1);
+    WaitForSingleObject(program.hProcess, 10000);
+    if (!png)
+        return band;
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("ferrovane-start-" + std::to_string(program.dwProcessId) + ".png");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    const std::optional<RgbImage> screen = ReadPng(file);
+    std::filesystem::remove(file);
+    if (screen)
+        for (int y = 0; y < shell::kTaskBarHeight; ++y)
+            for (int x = 0; x < screen->width; ++x)
+                band.push_back(screen->At(x, y));
+    return band;
+}
+
+// Every start on the main panel shows the same top band: the task bar with the tray icon that brings the
+// window back, as a start on the create panel shows it, never an empty band where the bar was.
+TEST_F(ProgramTest, EveryStartShowsTheTaskBarAboveTheMainPanel) {
+    const std::vector<COLORREF> bar = TopBandOfAStart(u"-new");
+    ASSERT_FALSE(bar.empty());
+    ASSERT_NE(std::count(bar.begin(), bar.end(), bar.front()), static_cast<ptrdiff_t>(bar.size()))
+        << "the bar and its icon, not a band of one colour";
+    for (int start = 1; start <= 20; ++start)
+        ASSERT_EQ(TopBandOfAStart(u""), bar) << "start " << start;
 }
 
 } // namespace

@@ -53,7 +53,8 @@ struct SkinFile {
 
 std::vector<Control> MainFormControls() {
     std::vector<Control> controls;
-    for (int id : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1010, 1016, 1031, 1032, 1034})
+    for (int id :
+         {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1010, 1016, 1031, 1032, 1034, 32772, 32773})
         controls.push_back({id, kButton});
     controls.push_back({1019, kCheckBox});
     for (int id : {1011, 1012, 1014, 1015, 1026, 1027, 1017, 1023, 1024, 1025})
@@ -66,7 +67,7 @@ std::vector<Panel> MainFormPanels(int listBottom) {
     const CRect sizeRow(136, 55, 240, 71); // the size spin and the Kb and Mb buttons
     return {
         {u"main",
-         {1010, 1004, 1005, 1006, 1034, 1031, 1032, 1019, 1008, 1007, 1003},
+         {1010, 1004, 1005, 1006, 1034, 32772, 32773, 1019, 1008, 1007, 1003},
          {CRect(5, 5, 145, listBottom)}},
         {u"create", {1011, 1012, 1014, 1015, 1001, 1002, 1016}, {sizeRow}},
         {u"open", {1026, 1027, 1001, 1002, 1016}, {}},

@@ -1,4 +1,12 @@
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -298,10 +306,46 @@ TEST_F(DiskControlTest, SectorAddressesPointAtTheStoredSectors) {
     EXPECT_EQ(stored, reference::AesEcb(m_key, sector, true));
 }
 
+// The host's page-cache state of a file's pages (the cachestat system call); nullopt where the host has no
+// such call or keeps the file in memory only (tmpfs pages never leave the dirty state).
+struct PageCacheState {
+    uint64_t dirty = 0;
+    uint64_t writeback = 0;
+};
+
+std::optional<PageCacheState> PageCacheOf(const std::filesystem::path& file) {
+    struct statfs volume {};
+    if (::statfs(file.c_str(), &volume) != 0 || volume.f_type == TMPFS_MAGIC)
+        return std::nullopt;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    // The kernel's struct cachestat_range and struct cachestat, whole file.
+    const uint64_t range[2] = {0, 0};
+    uint64_t counts[5] = {}; // cached, dirty, writeback, evicted, recently evicted
+    constexpr long kCachestat = 451;
+    const bool read = ::syscall(kCachestat, fd, range, counts, 0) == 0;
+    ::close(fd);
+    if (!read)
+        return std::nullopt;
+    return PageCacheState{counts[1], counts[2]};
+}
+
+// The flush writes the mapped sectors to the host's storage: the container file has no page left that is
+// dirty or still being written. Reading the file's bytes cannot tell this: they come from the same page
+// cache as the mapping's, flushed or not.
 TEST_F(DiskControlTest, FlushingTheCacheWritesTheViewAndTheFileToStorage) {
+    const std::filesystem::path container = HostPath(u"\\My Documents\\disk.fvc");
+    if (!PageCacheOf(container))
+        GTEST_SKIP() << "the host cannot tell the file's dirty pages here";
     std::vector<uint8_t> sector(512, 0x5A);
-    Request write(3, 1, {{sector.data(), 512}});
-    ASSERT_TRUE(Transfer(m_disk, IOCTL_DISK_WRITE, write));
+    // The host's own write-back may clean the page first; the write is repeated until it stays dirty.
+    for (int attempt = 0; attempt < 20 && PageCacheOf(container)->dirty == 0; ++attempt) {
+        sector.assign(512, static_cast<uint8_t>(0x5A + attempt));
+        Request write(3, 1, {{sector.data(), 512}});
+        ASSERT_TRUE(Transfer(m_disk, IOCTL_DISK_WRITE, write));
+    }
+    ASSERT_GT(PageCacheOf(container)->dirty, 0u) << "the write left the file's page dirty";
     const size_t views = kernel::ViewFlushCount();
     const size_t files = kernel::HostFileFlushCount();
     SetLastError(12345);
@@ -309,7 +353,11 @@ TEST_F(DiskControlTest, FlushingTheCacheWritesTheViewAndTheFileToStorage) {
     EXPECT_EQ(GetLastError(), 0u);
     EXPECT_EQ(kernel::ViewFlushCount(), views + 1);
     EXPECT_EQ(kernel::HostFileFlushCount(), files + 1);
+    const PageCacheState after = PageCacheOf(container).value_or(PageCacheState{1, 1});
+    EXPECT_EQ(after.dirty, 0u);
+    EXPECT_EQ(after.writeback, 0u);
     EXPECT_EQ(ReadDisk(3, 1), sector);
+    EXPECT_EQ(Stored(3 * 512, 512), reference::AesEcb(m_key, sector, true));
 }
 
 TEST_F(DiskControlTest, ConcurrentRequestsBehaveAsIfSerialised) {

@@ -3,6 +3,7 @@
 #include "kernel/Store.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "PathText.h"
 #include "VolumeTable.h"
@@ -12,6 +13,10 @@
 using kernel::Fail;
 
 namespace {
+
+// The free bytes the tests have set for the object store; kHostFigures when they have not.
+constexpr ULONGLONG kHostFigures = ~0ULL;
+std::atomic<ULONGLONG> g_storeFreeBytes{kHostFigures};
 
 DWORD FreeSpaceOf(const kernel::PathComponents& path, ULONGLONG* freeBytes, ULONGLONG* totalBytes) {
     kernel::files::Route route = kernel::files::RoutePath(path);
@@ -25,7 +30,13 @@ DWORD FreeSpaceOf(const kernel::PathComponents& path, ULONGLONG* freeBytes, ULON
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
             return ERROR_DIRECTORY;
     }
-    return use.Target().GetFreeSpace(freeBytes, totalBytes);
+    const DWORD error = use.Target().GetFreeSpace(freeBytes, totalBytes);
+    if (const ULONGLONG set = g_storeFreeBytes;
+        error == ERROR_SUCCESS && route.mount->isStore && set != kHostFigures) {
+        *freeBytes = set;
+        *totalBytes = std::max(*totalBytes, set);
+    }
+    return error;
 }
 
 DWORD Clamp(ULONGLONG bytes) {
@@ -64,4 +75,8 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailab
     if (totalNumberOfFreeBytes != nullptr)
         totalNumberOfFreeBytes->QuadPart = freeBytes;
     return TRUE;
+}
+
+void kernel::SetStoreFreeBytesForTests(std::optional<ULONGLONG> freeBytes) {
+    g_storeFreeBytes = freeBytes.value_or(kHostFigures);
 }

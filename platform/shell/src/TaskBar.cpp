@@ -127,6 +127,9 @@ RECT TraySlot(size_t index) {
     return RECT{right - kTraySlotWidth, 0, right, kTaskBarHeight};
 }
 
+// Shown, the bar lies in front of every window; hidden, beneath every window, as the handheld's shell
+// hides it: a window over the top of the screen covers it, and one that leaves that band free leaves the bar
+// and its tray icons in view instead of an empty band.
 void UpdateTaskBar() {
     bool shown = TaskBarShownFor(GetForegroundWindow());
     int width = GetSystemMetrics(SM_CXSCREEN);
@@ -136,17 +139,25 @@ void UpdateTaskBar() {
         if (!RegisterTaskBarClass())
             return;
         g_bar = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kTaskBarClass, u"",
-                                WS_POPUP | (shown ? WS_VISIBLE : 0), 0, 0, width, kTaskBarHeight, nullptr,
-                                nullptr, nullptr, nullptr);
+                                WS_POPUP | WS_VISIBLE, 0, 0, width, kTaskBarHeight, nullptr, nullptr, nullptr,
+                                nullptr);
         user::SetForegroundObserver(OnForegroundChanged);
-        return;
+        if (!g_bar)
+            return;
     }
     RECT r;
     GetWindowRect(g_bar, &r);
     if (r.right - r.left != width)
         SetWindowPos(g_bar, nullptr, 0, 0, width, kTaskBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (IsWindowVisible(g_bar) != (shown ? TRUE : FALSE))
-        ShowWindow(g_bar, shown ? SW_SHOWNA : SW_HIDE);
+    if (!IsWindowVisible(g_bar))
+        ShowWindow(g_bar, SW_SHOWNA);
+    constexpr UINT kKeepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    if (shown) {
+        SetWindowPos(g_bar, HWND_TOPMOST, 0, 0, 0, 0, kKeepPlace);
+    } else {
+        SetWindowPos(g_bar, HWND_NOTOPMOST, 0, 0, 0, 0, kKeepPlace);
+        SetWindowPos(g_bar, HWND_BOTTOM, 0, 0, 0, 0, kKeepPlace);
+    }
 }
 
 void RepaintTaskBar() {

@@ -98,6 +98,23 @@ TEST_F(Volumes, PathsBelowTheMountFolderGoToTheVolume) {
     STORE_INFORMATION store{};
     ASSERT_TRUE(GetStoreInformation(&store));
     EXPECT_NE(store.dwStoreSize, static_cast<DWORD>(m_volume->totalBytes));
+
+    // Free bytes set for the store by a test: the store reports them, clamped in its store information;
+    // the volume keeps its own.
+    constexpr ULONGLONG kSet = 5ULL * 1024 * 1024 * 1024 + 12345;
+    kernel::SetStoreFreeBytesForTests(kSet);
+    const bool storeAnswered =
+        GetDiskFreeSpaceExW(u"\\", &free, &total, nullptr) && GetStoreInformation(&store);
+    const ULARGE_INTEGER storeFree = free, storeTotal = total;
+    const bool volumeAnswered = GetDiskFreeSpaceExW(u"\\Encrypted Folder", &free, nullptr, nullptr);
+    kernel::SetStoreFreeBytesForTests(std::nullopt);
+    ASSERT_TRUE(storeAnswered && volumeAnswered);
+    EXPECT_EQ(storeFree.QuadPart, kSet);
+    EXPECT_GE(storeTotal.QuadPart, kSet);
+    EXPECT_EQ(store.dwFreeSize, 0xFFFFFFFFu);
+    EXPECT_EQ(free.QuadPart, m_volume->freeBytes);
+    ASSERT_TRUE(GetDiskFreeSpaceExW(nullptr, &free, nullptr, nullptr));
+    EXPECT_NE(free.QuadPart, kSet) << "the host's figure again";
 }
 
 // The object store's look-up of one entry answers what the listing of its folder says of it.

@@ -6,11 +6,12 @@
 //   hidden; both shown until SHFullScreen changes them (for a child window, its top-level window's state
 //   changes). What the screen shows follows the foreground window's state, at once when that window
 //   calls SHFullScreen and whenever another window comes to the front (after the message loop has run).
-// - While shown, the task bar covers the top kTaskBarHeight pixels of the screen, above every other
-//   window; it holds the tray icons (shell/Tray.h). The window system keeps the work area below it either
-//   way: hiding the bar moves no window. The bar is a window of class "HHTaskBar" that never becomes
-//   active; it is made by the first SHInitExtraControls, SHFullScreen or Shell_NotifyIcon call, and made
-//   again after the window system has destroyed it.
+// - The task bar lies over the top kTaskBarHeight pixels of the screen and holds the tray icons
+//   (shell/Tray.h). Shown, it is above every other window; hidden, it lies beneath every window, so that a
+//   window over the top of the screen covers it while one that leaves that band free leaves the bar in
+//   view. The window system keeps the work area below it either way: hiding the bar moves no window. The bar
+//   is a window of class "HHTaskBar" that never becomes active; it is made by the first SHInitExtraControls,
+//   SHFullScreen or Shell_NotifyIcon call, and made again after the window system has destroyed it.
 // - The input-panel button has no picture here; its state is kept and reported.
 // - These calls belong to the process's user-interface thread.
 
