@@ -2,6 +2,7 @@
 // The per-mount context of the driver and the small owners it is built from: the container file and its
 // mapping.
 
+#include <memory>
 #include <string>
 
 #include "Aes.h"
@@ -85,6 +86,8 @@ struct ContainerDisk {
     bool createFlag = false;
     AesKeySchedule encryptionSchedule{};
     AesKeySchedule decryptionSchedule{};
+    // Where a write's sectors are encrypted before they go to the file (under lock); made by the first write.
+    std::unique_ptr<BYTE[]> writeBuffer;
 
     ContainerDisk() = default;
     ~ContainerDisk();

@@ -2,6 +2,7 @@
 // and the mapped container file.
 
 #include <cstring>
+#include <memory>
 
 #include "ContainerDisk.h"
 #include "Driver.h"
@@ -43,7 +44,12 @@ DWORD CheckRequestBounds(const ContainerDisk* disk, const DISK_INFO& info, DWORD
     return ERROR_SUCCESS;
 }
 
-// One buffer's share of a transfer, run under the view's fault guard.
+// The most of a write that is encrypted at a time. The chunks of a write end on multiples of it in the
+// file (so on host page boundaries): only the pages at the ends of the whole write can be partly written,
+// which makes the host read them in first.
+constexpr DWORD kWriteChunk = 64 * 1024;
+
+// One buffer's share of a transfer (or a chunk of it), run under the view's fault guard.
 struct BufferCopy {
     const AesKeySchedule* schedule;
     const BYTE* from;
@@ -58,6 +64,34 @@ void CopyBuffer(void* context) {
         DecryptBlocks(copy->schedule, copy->from, copy->to, copy->length);
     else
         EncryptBlocks(copy->schedule, copy->from, copy->to, copy->length);
+}
+
+// Decrypts length bytes of the view at position into the caller's buffer. A page of the view that the
+// host cannot serve (the file cut short, an I/O error) fails the request instead of the process.
+DWORD ReadBuffer(ContainerDisk* disk, const BYTE* position, BYTE* to, DWORD length) {
+    BufferCopy copy{&disk->decryptionSchedule, position, to, length, true};
+    return kernel::GuardViewAccess(CopyBuffer, &copy);
+}
+
+// Encrypts length bytes of the caller's buffer into the view at position, a chunk at a time through the
+// disk's write buffer. The sectors are written to the container file rather than stored through the view,
+// so that no page they fill is read in first; no room on the host disk or an I/O error fails the request.
+DWORD WriteBuffer(ContainerDisk* disk, BYTE* position, const BYTE* from, DWORD length) {
+    if (!disk->writeBuffer)
+        disk->writeBuffer = std::make_unique<BYTE[]>(kWriteChunk);
+    for (DWORD done = 0; done < length;) {
+        const DWORD room = kWriteChunk - static_cast<DWORD>((position + done - disk->viewBase) % kWriteChunk);
+        const DWORD part = length - done < room ? length - done : room;
+        // The caller's buffer may itself be a view.
+        BufferCopy copy{&disk->encryptionSchedule, from + done, disk->writeBuffer.get(), part, false};
+        if (DWORD error = kernel::GuardViewAccess(CopyBuffer, &copy); error != ERROR_SUCCESS)
+            return error;
+        if (DWORD error = kernel::WriteToView(position + done, disk->writeBuffer.get(), part);
+            error != ERROR_SUCCESS)
+            return error;
+        done += part;
+    }
+    return ERROR_SUCCESS;
 }
 
 } // namespace
@@ -92,12 +126,9 @@ void TransferSectors(ContainerDisk* disk, DWORD code, SG_REQ* request) {
             request->sr_status = ERROR_ACCESS_DENIED;
             return;
         }
-        // A page of the view that the host cannot serve (the file cut short, no room on its disk, an I/O
-        // error) fails the request instead of the process.
-        const bool reads = IsReadCode(code);
-        BufferCopy copy{reads ? &disk->decryptionSchedule : &disk->encryptionSchedule,
-                        reads ? position : mapped, reads ? mapped : position, buffer.sb_len, reads};
-        if (DWORD error = kernel::GuardViewAccess(CopyBuffer, &copy); error != ERROR_SUCCESS) {
+        const DWORD error = IsReadCode(code) ? ReadBuffer(disk, position, mapped, buffer.sb_len)
+                                             : WriteBuffer(disk, position, mapped, buffer.sb_len);
+        if (error != ERROR_SUCCESS) {
             request->sr_status = error;
             return;
         }

@@ -199,6 +199,33 @@ TEST_F(DiskControlTest, StoredBlocksAreAesOfTheDataAndReadsGiveItBack) {
     EXPECT_EQ(back, data);
 }
 
+// A write larger than the driver encrypts at a time, starting and ending off its chunk and page boundaries,
+// in buffers that end inside chunks: every byte lands once, where it belongs.
+TEST_F(DiskControlTest, AWriteLongerThanAChunkLandsWholeWhereverItStarts) {
+    constexpr DWORD kBigSectors = 400;
+    CONTAINER_PARAMS record = MakeRecord(u"\\big.fvc", u"disk password", u"Big", kBigSectors * 512);
+    const DWORD_PTR disk = m_init(u"Drivers\\Active\\02", &record);
+    ASSERT_NE(disk, 0u);
+    std::mt19937 rng(5);
+    std::vector<uint8_t> data(300 * 512);
+    for (auto& b : data)
+        b = static_cast<uint8_t>(rng());
+    const std::vector<uint8_t> before = ReadHostFile(u"\\big.fvc");
+    Request write(3, 300,
+                  {{data.data(), 70000}, {data.data() + 70000, static_cast<DWORD>(data.size() - 70000)}});
+    ASSERT_TRUE(Transfer(disk, IOCTL_DISK_WRITE, write));
+    std::vector<uint8_t> expected = before;
+    const std::vector<uint8_t> stored = reference::AesEcb(m_key, data, true);
+    std::copy(stored.begin(), stored.end(), expected.begin() + 3 * 512);
+    EXPECT_EQ(ReadHostFile(u"\\big.fvc"), expected);
+
+    std::vector<uint8_t> back(data.size());
+    Request read(3, 300, {{back.data(), static_cast<DWORD>(back.size())}});
+    ASSERT_TRUE(Transfer(disk, IOCTL_DISK_READ, read));
+    EXPECT_EQ(back, data);
+    m_deinit(disk);
+}
+
 TEST_F(DiskControlTest, BadBufferAfterAGoodOneKeepsTheFirstTransferAndFreesTheLock) {
     std::vector<uint8_t> first(512, 0xAB), second(16, 0xCD);
     for (PBYTE bad : {second.data(), static_cast<PBYTE>(nullptr)}) {

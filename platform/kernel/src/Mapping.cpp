@@ -80,6 +80,7 @@ struct View {
     std::shared_ptr<MappingObject> mapping;
     ULONGLONG offset = 0; // in the file
     size_t length = 0;
+    bool writable = false;
 };
 
 struct ViewTable {
@@ -273,7 +274,7 @@ LPVOID MapViewOfFile(HANDLE fileMappingObject, DWORD desiredAccess, DWORD fileOf
     ViewTable& table = TheViews();
     std::lock_guard guard(table.lock);
     table.views[reinterpret_cast<uintptr_t>(base)] =
-        View{std::move(mapping), offset, static_cast<size_t>(length)};
+        View{std::move(mapping), offset, static_cast<size_t>(length), writes};
     return base;
 }
 
@@ -297,6 +298,7 @@ BOOL FlushViewOfFile(LPCVOID baseAddress, SIZE_T numberOfBytesToFlush) {
                   ? viewEnd
                   : address + numberOfBytesToFlush;
         // The view stays mapped while the table's lock is held, so the sync cannot meet an unmapped range.
+        // The sync takes the file's range, so the bytes WriteToView put there reach storage with it.
         if (::msync(reinterpret_cast<void*>(start), end - start, MS_SYNC) != 0)
             return Fail(kernel::files::HostError(errno), FALSE);
         // The pages reached the file, but a file that lost its name or its end keeps nothing of them.
@@ -345,6 +347,45 @@ DWORD GuardViewAccess(void (*access)(void* context), void* context) {
     access(context);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     t_guard = outer;
+    return ERROR_SUCCESS;
+}
+
+DWORD WriteToView(void* address, const void* data, size_t length) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    std::shared_ptr<MappingObject> mapping;
+    ULONGLONG offset = 0;
+    {
+        ViewTable& table = TheViews();
+        std::lock_guard guard(table.lock);
+        auto it = table.views.upper_bound(at);
+        if (address == nullptr || it == table.views.begin())
+            return ERROR_INVALID_ADDRESS;
+        --it;
+        if (at >= it->first + it->second.length || length > it->first + it->second.length - at)
+            return ERROR_INVALID_ADDRESS;
+        if (!it->second.writable)
+            return ERROR_ACCESS_DENIED;
+        mapping = it->second.mapping; // keeps the descriptor open once the table is let go
+        offset = it->second.offset + (at - it->first);
+    }
+    const int fd = mapping->Descriptor();
+    // A store into the view past the file's end would fault; a write there would grow the file instead.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return files::HostError(errno);
+    if (static_cast<ULONGLONG>(st.st_size) < offset + length)
+        return ERROR_FILE_INVALID;
+    const auto* bytes = static_cast<const BYTE*>(data);
+    for (size_t done = 0; done < length;) {
+        const ssize_t written = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return files::HostError(errno);
+        if (written == 0)
+            return ERROR_DISK_FULL;
+        done += static_cast<size_t>(written);
+    }
     return ERROR_SUCCESS;
 }
 

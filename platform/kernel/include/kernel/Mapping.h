@@ -60,4 +60,11 @@ size_t ViewFlushCount();
 // may leave its work half done; it must own nothing that needs to be destroyed (it is left by a jump).
 // ERROR_SUCCESS when it ran to its end. No system call is made unless the access faults.
 DWORD GuardViewAccess(void (*access)(void* context), void* context);
+// Stores length bytes at address, inside one writable view, by writing them to the view's file: every view
+// of the file sees them at once, as after a store through the view, but a page that the bytes cover whole
+// is not read in (nor zero-filled) first. FlushViewOfFile of the range writes them to storage like stored
+// bytes. Returns ERROR_INVALID_ADDRESS outside every view, ERROR_ACCESS_DENIED for a read-only view,
+// ERROR_FILE_INVALID when the file is now shorter than the range (cut on the host), ERROR_DISK_FULL when
+// the host disk has no room, another error for a host I/O error; some bytes may then have been written.
+DWORD WriteToView(void* address, const void* data, size_t length);
 } // namespace kernel

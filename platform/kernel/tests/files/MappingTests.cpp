@@ -117,6 +117,56 @@ TEST_F(Mappings, AMappingOutlivesItsHandlesAndKeepsTheFileInUse) {
     EXPECT_TRUE(DeleteFileW(u"\\kept.bin"));
 }
 
+// Bytes written to the file through a view's address are what every view shows at once and what the file
+// holds; only a writable view's own range takes them.
+TEST_F(Mappings, BytesWrittenAtAViewAreSeenThroughEveryViewAndReachTheFile) {
+    HANDLE file = OpenForMapping(u"\\w.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    kernel::ScopedHandle mapping(CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, 3 * 65536, nullptr));
+    ASSERT_TRUE(CloseHandle(file));
+    ASSERT_TRUE(mapping.IsOpen());
+    auto* whole = static_cast<char*>(MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    auto* third = static_cast<char*>(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 2 * 65536, 0));
+    auto* reader = static_cast<char*>(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 65536, 65536));
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(third, nullptr);
+    ASSERT_NE(reader, nullptr);
+    whole[65536 + 4096] = 'x'; // a page already brought in through a view
+    const std::string page(4096, 'p');
+    EXPECT_EQ(kernel::WriteToView(whole + 65536 + 4090, page.data(), page.size()),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(std::string(reader + 4090, 4096), page);
+    EXPECT_EQ(kernel::WriteToView(third + 10, "third", 5), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(std::string(whole + 2 * 65536 + 10, 5), "third");
+
+    int local = 0;
+    struct Refusal {
+        void* at;
+        size_t length;
+        DWORD error;
+    };
+    const Refusal refusals[] = {
+        {reader, 1, ERROR_ACCESS_DENIED},
+        {third + 65530, 7, ERROR_INVALID_ADDRESS}, // past the view's end
+        {&local, 1, ERROR_INVALID_ADDRESS},
+        {nullptr, 1, ERROR_INVALID_ADDRESS},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(testing::Message() << r.at << " for " << r.length);
+        EXPECT_EQ(kernel::WriteToView(r.at, "refused", r.length), r.error);
+    }
+
+    ASSERT_TRUE(FlushViewOfFile(whole, 0));
+    for (void* view : {whole, third, reader})
+        EXPECT_TRUE(UnmapViewOfFile(view));
+    mapping.Reset();
+    const std::string content = ReadWhole(u"\\w.bin");
+    ASSERT_EQ(content.size(), 3u * 65536);
+    EXPECT_EQ(content.substr(65536 + 4090, 4096), page);
+    EXPECT_EQ(content.substr(2 * 65536 + 10, 5), "third");
+    EXPECT_EQ(content.substr(2 * 65536 + 65530, 6), std::string(6, '\0'));
+}
+
 TEST_F(Mappings, AMappedFileIsNotCutBelowTheMapping) {
     kernel::ScopedHandle file(OpenForMapping(u"\\m.bin", GENERIC_READ | GENERIC_WRITE,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW));
@@ -168,6 +218,9 @@ TEST_F(Mappings, AFileCutShortOrDeletedOnTheHostFailsTheAccessAndTheFlush) {
     const std::filesystem::path host = *kernel::DeviceToHostPath(u"\\cut.bin", &error);
     ASSERT_EQ(::truncate(host.c_str(), 65536), 0);
     EXPECT_EQ(kernel::GuardViewAccess(Access::Write, &last), static_cast<DWORD>(ERROR_FILE_INVALID));
+    // Nor is the file grown again by bytes written at the view.
+    EXPECT_EQ(kernel::WriteToView(view + 65530, "written", 7), static_cast<DWORD>(ERROR_FILE_INVALID));
+    EXPECT_EQ(std::filesystem::file_size(host), 65536u);
     Access first{view + 10};
     EXPECT_EQ(kernel::GuardViewAccess(Access::Write, &first), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_FALSE(FlushViewOfFile(view, 0));
