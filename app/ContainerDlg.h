@@ -98,16 +98,3 @@ private:
     // The message of a driver status (and the platform error that came with the activation).
     void ReportActivation(int32_t status, DWORD error);
 };
-
-// Lets go of a mount whose folder host programs may hold: while they do, the platform answers ERROR_BUSY and
-// the release is tried again for up to 30 s, under the wait cursor. True once the device is no longer
-// active (also when it had been let go already), false when it stays mounted.
-bool ReleaseHeldMount(HANDLE device);
-
-// Writes the trailer of a new container (its data key is its password key) over the last bytes of its
-// file, once the container is unmounted; tells the user in MessageBoxF when it cannot, and is false then.
-bool WritePendingTrailer(const CONTAINER_PARAMS& record);
-
-// Formats with the wide printf rules into 1024 units (longer texts are cut) and shows the platform's
-// message box without owner, captioned "FerrovaneEx", with MB_SETFOREGROUND | MB_TOPMOST added.
-int MessageBoxF(UINT flags, LPCWSTR format, ...);
