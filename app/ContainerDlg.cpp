@@ -54,15 +54,8 @@ BOOL Container_Dlg::OnInitDialog() {
     CXDialog::OnInitDialog();
     SetWindowPos(nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     SHFullScreen(m_hWnd, SHFS_SHOWSIPBUTTON);
-    if (m_resizeFlag) {
-        SetWindowText(u"Resize container");
-    } else if (m_changePasswordFlag) {
-        SetWindowText(u"Change container password");
-    } else if (!m_prefilledFlag) {
-        SetWindowText(m_openFlag ? u"Open container" : u"Create container");
-        SHFullScreen(m_hWnd, SHFS_SHOWSIPBUTTON);
-        m_record.status = -1;
-    }
+    m_operation = OperationOfFlags();
+    SetTitle();
     ShowWindow(SW_HIDE);
     ExecuteOperation();
     SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
@@ -71,6 +64,36 @@ BOOL Container_Dlg::OnInitDialog() {
         EndDialog(IDCANCEL);
     SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
     return TRUE;
+}
+
+Container_Dlg::Operation Container_Dlg::OperationOfFlags() const {
+    if (m_resizeFlag)
+        return Operation::Resize;
+    if (m_changePasswordFlag || m_changePasswordFlag2)
+        return Operation::ChangePassword;
+    if (m_prefilledFlag)
+        return m_openFlag ? Operation::OpenRecord : Operation::CreateRecord;
+    return m_openFlag ? Operation::Open : Operation::Create;
+}
+
+void Container_Dlg::SetTitle() {
+    switch (m_operation) {
+    case Operation::Resize:
+        SetWindowText(u"Resize container");
+        return;
+    case Operation::ChangePassword:
+        SetWindowText(u"Change container password");
+        return;
+    case Operation::Create:
+    case Operation::Open:
+        SetWindowText(m_operation == Operation::Open ? u"Open container" : u"Create container");
+        SHFullScreen(m_hWnd, SHFS_SHOWSIPBUTTON);
+        m_record.status = -1;
+        return;
+    case Operation::CreateRecord:
+    case Operation::OpenRecord:
+        return;
+    }
 }
 
 void Container_Dlg::OnExecute() {
@@ -98,19 +121,27 @@ void Container_Dlg::Refuse(LPCWSTR text) {
 void Container_Dlg::ExecuteOperation() {
     m_record.status = -1;
     ShowWaitCursor();
-    if (m_resizeFlag)
+    switch (m_operation) {
+    case Operation::Resize:
         Resize();
-    else if (!m_changePasswordFlag && !m_changePasswordFlag2)
-        CreateOrOpen();
-    else
+        break;
+    case Operation::ChangePassword:
         ChangePassword();
+        break;
+    case Operation::Create:
+    case Operation::Open:
+    case Operation::CreateRecord:
+    case Operation::OpenRecord:
+        CreateOrOpen();
+        break;
+    }
     ShowArrowCursor();
 }
 
 CString Container_Dlg::InputRefusal() const {
     if (m_path.IsEmpty())
         return kTextNoPath;
-    if (!m_openFlag) {
+    if (m_operation == Operation::Create) {
         if (m_folder.IsEmpty())
             return kTextNoFolder;
         // A name that can never be a folder would be listed and mounted with no folder to show for it.
@@ -141,7 +172,7 @@ CString Container_Dlg::InputRefusal() const {
     if (m_password.GetLength() < kMinPassword)
         return kTextShortPassword;
     // The record's fields hold 259 units: longer texts are refused rather than cut into other names.
-    if (m_path.GetLength() + (m_openFlag ? 0 : kExtensionLength) > kMaxText)
+    if (m_path.GetLength() + (m_operation == Operation::Open ? 0 : kExtensionLength) > kMaxText)
         return kTextPathTooLong;
     if (m_password.GetLength() > kMaxText)
         return kTextLongPassword;
@@ -187,29 +218,31 @@ bool Container_Dlg::ReadFolderFromTrailer(CONTAINER_PARAMS& local) {
 }
 
 void Container_Dlg::CreateOrOpen() {
+    const bool prefilled = m_operation == Operation::CreateRecord || m_operation == Operation::OpenRecord;
+    const bool open = m_operation == Operation::Open || m_operation == Operation::OpenRecord;
     m_trailerPending = false;
     CONTAINER_PARAMS local{};
-    if (m_prefilledFlag) {
+    if (prefilled) {
         local = m_record;
     } else {
         if (!CheckInput())
             return;
         CString path = m_path;
-        if (!m_openFlag)
+        if (!open)
             path += kExtension;
         CopyStringW(local.containerPath, kContainerTextUnits, path);
         CopyStringW(local.password, kContainerTextUnits, m_password);
     }
     local.status = MOUNT_OK;
 
-    if (m_openFlag) {
+    if (open) {
         local.size = 0;
-        if (!m_prefilledFlag && !ReadFolderFromTrailer(local))
+        if (!prefilled && !ReadFolderFromTrailer(local))
             return;
-        if (m_prefilledFlag && !IsStoredFolderName(FieldText(local.folderName)))
+        if (prefilled && !IsStoredFolderName(FieldText(local.folderName)))
             return Refuse(kTextBadStoredFolder);
     } else {
-        if (!m_prefilledFlag)
+        if (!prefilled)
             CopyStringW(local.folderName, kContainerTextUnits, m_folder);
         // The entry is listed before the driver is asked to create the file; a list that cannot be opened
         // is passed over.
@@ -222,7 +255,7 @@ void Container_Dlg::CreateOrOpen() {
     HANDLE device = ActivateDeviceEx(kDriverKey, nullptr, 0, &local);
     DWORD error = GetLastError();
     bool trailerPending = false;
-    if (!m_openFlag && device != nullptr) {
+    if (!open && device != nullptr) {
         // The new disk is partitioned and formatted by now: let it go, write the trailer, open it.
         Sleep(kMountWait);
         ShowArrowCursor();
