@@ -76,23 +76,17 @@ Container_Dlg::Operation Container_Dlg::OperationOfFlags() const {
     return m_openFlag ? Operation::Open : Operation::Create;
 }
 
+// The title follows the first password-change flag alone: a change asked by the second flag is titled, and
+// readied, as the open or create its record was filled for.
 void Container_Dlg::SetTitle() {
-    switch (m_operation) {
-    case Operation::Resize:
+    if (m_resizeFlag) {
         SetWindowText(u"Resize container");
-        return;
-    case Operation::ChangePassword:
+    } else if (m_changePasswordFlag) {
         SetWindowText(u"Change container password");
-        return;
-    case Operation::Create:
-    case Operation::Open:
-        SetWindowText(m_operation == Operation::Open ? u"Open container" : u"Create container");
+    } else if (!m_prefilledFlag) {
+        SetWindowText(m_openFlag ? u"Open container" : u"Create container");
         SHFullScreen(m_hWnd, SHFS_SHOWSIPBUTTON);
         m_record.status = -1;
-        return;
-    case Operation::CreateRecord:
-    case Operation::OpenRecord:
-        return;
     }
 }
 
