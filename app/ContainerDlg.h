@@ -71,6 +71,16 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // What a run does, decided from the mode flags when the dialog starts.
+    enum class Operation {
+        Create,         // a new container from the typed path, folder, size and password
+        Open,           // a container file and its password; the folder name comes from its trailer
+        CreateRecord,   // the caller's record as it is, created (the prefilled flag without the open flag)
+        OpenRecord,     // the caller's record as it is, opened (the auto-mount replay)
+        Resize,         // the container of the record, to the size count x unit
+        ChangePassword, // the container of the record (either change-password flag)
+    };
+
     // How a rewrite of the container's file ended.
     enum class Rewrite {
         Refused, // nothing was changed; the reason was shown
@@ -78,6 +88,11 @@ private:
         Done,
     };
 
+    // The operation the mode flags ask for, tested in the order of the roads: resize, either change-password
+    // flag, then create or open, of the typed input or of the caller's record when it is prefilled.
+    Operation OperationOfFlags() const;
+    // The title of the hidden window for the operation; a typed create or open also marks nothing decided.
+    void SetTitle();
     void Refuse(LPCWSTR text);
     void CreateOrOpen();
     void Resize();
@@ -97,17 +112,6 @@ private:
     void RemountAfterRewrite(Rewrite rewrite, LPCWSTR doneText);
     // The message of a driver status (and the platform error that came with the activation).
     void ReportActivation(int32_t status, DWORD error);
+
+    Operation m_operation = Operation::Create;
 };
-
-// Lets go of a mount whose folder host programs may hold: while they do, the platform answers ERROR_BUSY and
-// the release is tried again for up to 30 s, under the wait cursor. True once the device is no longer
-// active (also when it had been let go already), false when it stays mounted.
-bool ReleaseHeldMount(HANDLE device);
-
-// Writes the trailer of a new container (its data key is its password key) over the last bytes of its
-// file, once the container is unmounted; tells the user in MessageBoxF when it cannot, and is false then.
-bool WritePendingTrailer(const CONTAINER_PARAMS& record);
-
-// Formats with the wide printf rules into 1024 units (longer texts are cut) and shows the platform's
-// message box without owner, captioned "FerrovaneEx", with MB_SETFOREGROUND | MB_TOPMOST added.
-int MessageBoxF(UINT flags, LPCWSTR format, ...);

@@ -1,9 +1,13 @@
 #include "MessageBox.h"
 
+#include <cstdarg>
 #include <memory>
 
 #include "ProgramSkin.h"
 #include "Resource.h"
+#include "crt/Crt.h"
+#include "kernel/Kernel.h"
+#include "user/MessageBox.h"
 
 IMPLEMENT_DYNAMIC(Message_Box, CXDialog)
 
@@ -53,4 +57,33 @@ BOOL ShowMessage(CWnd*, LPCWSTR text, BOOL yesNo) {
     box->m_text = text;
     box->m_yesNo = yesNo != FALSE;
     return box->DoModal() == IDCANCEL ? FALSE : TRUE;
+}
+
+void ShowText(CWnd* owner, LPCWSTR text) {
+    ShowArrowCursor();
+    ShowMessage(owner, text, FALSE);
+}
+
+int MessageBoxF(UINT flags, LPCWSTR format, ...) {
+    WCHAR text[1024];
+    va_list args;
+    va_start(args, format);
+    _vsnwprintf(text, sizeof text / sizeof text[0], format, args);
+    va_end(args);
+    return MessageBoxW(nullptr, text, u"FerrovaneEx", flags | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+CString SystemErrorText(DWORD error) {
+    LPWSTR text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
+                       FORMAT_MESSAGE_FROM_SYSTEM,
+                   nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    CString result = text != nullptr ? CString(text) : CString();
+    LocalFree(text);
+    return result;
+}
+
+void ShowError(LPCWSTR format, DWORD error) {
+    ShowArrowCursor();
+    MessageBoxF(MB_ICONHAND, format, static_cast<int>(error), static_cast<LPCWSTR>(SystemErrorText(error)));
 }

@@ -6,11 +6,17 @@
 #include "ContainerFormat.h"
 #include "ProgramSkin.h"
 #include "crt/WideString.h"
+#include "devices/DeviceManager.h"
+#include "kernel/Kernel.h"
 
 namespace {
 
 // The name the driver gives its disk, which the storage manager mounts a volume without a folder name at.
 constexpr WCHAR kDiskName[] = u"Encrypted Folder";
+// How long a new container's first mount is waited for while host programs hold its folder, and the pause
+// between two tries.
+constexpr DWORD kReleaseWait = 30000;
+constexpr DWORD kReleaseRetry = 1000;
 
 bool IsRefusedCharacter(WCHAR c) {
     return c < 0x20 || std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos;
@@ -50,4 +56,24 @@ CString CMountFolderProbe::MountedFolder() const {
         if (!m_taken[static_cast<size_t>(number - 1)] && PathExists(Candidate(number)))
             return Candidate(number);
     return Candidate(1);
+}
+
+bool ReleaseHeldMount(HANDLE device) {
+    ShowWaitCursor();
+    const DWORD start = GetTickCount();
+    bool released = false;
+    for (;;) {
+        if (DeactivateDevice(device)) {
+            released = true;
+            break;
+        }
+        const DWORD error = GetLastError();
+        // A device that is no longer active was let go already.
+        released = error == ERROR_INVALID_HANDLE;
+        if (released || error != ERROR_BUSY || GetTickCount() - start >= kReleaseWait)
+            break;
+        Sleep(kReleaseRetry);
+    }
+    ShowArrowCursor();
+    return released;
 }

@@ -9,6 +9,9 @@
 #include "classlib/String.h"
 #include "crt/Types.h"
 
+// The block driver's key, which every activation of a container names.
+inline constexpr WCHAR kDriverKey[] = u"Drivers\\Builtin\\Ferrovane";
+
 // Whether a folder name can be a folder of the root at all, as the FAT file system takes names: 1 to 255
 // units, not dots and blanks alone, and none of \ / : * ? " < > | or a control character. A name that
 // fails can never come up as a mount, wherever the container is mounted.
@@ -31,3 +34,8 @@ private:
     CString m_name;
     std::array<bool, kNames> m_taken{};
 };
+
+// Lets go of a mount whose folder host programs may hold: while they do, the platform answers ERROR_BUSY and
+// the release is tried again for up to 30 s, under the wait cursor. True once the device is no longer
+// active (also when it had been let go already), false when it stays mounted.
+bool ReleaseHeldMount(HANDLE device);

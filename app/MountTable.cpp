@@ -1,7 +1,8 @@
 #include "MountTable.h"
 
-#include "ContainerDlg.h"
+#include "ContainerTrailer.h"
 #include "MessageBox.h"
+#include "MountFolder.h"
 #include "ProgramSkin.h"
 #include "crt/WideString.h"
 #include "devices/DeviceManager.h"

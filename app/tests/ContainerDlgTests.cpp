@@ -22,6 +22,7 @@
 #include "ContainerFormat.h"
 #include "FileDialog.h"
 #include "Md5.h"
+#include "MessageBox.h"
 #include "MountSupport.h"
 #include "Resource.h"
 #include "SkinTestSupport.h"
