@@ -1,6 +1,7 @@
 // The driver's data path: the disk I/O controls and the sector transfers between the caller's buffers
 // and the mapped container file.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -48,6 +49,8 @@ DWORD CheckRequestBounds(const ContainerDisk* disk, const DISK_INFO& info, DWORD
 // file (so on host page boundaries): only the pages at the ends of the whole write can be partly written,
 // which makes the host read them in first.
 constexpr DWORD kWriteChunk = 64 * 1024;
+// How far past a read request the host is asked to read the container in ahead of it.
+constexpr ULONGLONG kReadAhead = 4 * 1024 * 1024;
 
 // One buffer's share of a transfer (or a chunk of it), run under the view's fault guard.
 struct BufferCopy {
@@ -115,6 +118,12 @@ void TransferSectors(ContainerDisk* disk, DWORD code, SG_REQ* request) {
     }
 
     BYTE* position = disk->viewBase + ULONGLONG{request->sr_start} * info.di_bytes_per_sect;
+    if (IsReadCode(code)) {
+        // The host reads the request's pages, and those a sequential reader asks for next, in one go.
+        const ULONGLONG wanted = ULONGLONG{request->sr_num_sec} * info.di_bytes_per_sect + kReadAhead;
+        const ULONGLONG left = disk->viewBase + disk->size - position;
+        kernel::PrefetchView(position, static_cast<size_t>(std::min(wanted, left)));
+    }
     for (DWORD i = 0; i < request->sr_num_sg; ++i) {
         const SG_BUF& buffer = request->sr_sglist[i];
         if (buffer.sb_len % 16 != 0) {

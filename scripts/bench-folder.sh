@@ -5,8 +5,9 @@
 #   scripts/bench-folder.sh [MB] [FILES] [ROUNDS]      (defaults: 200 MB, 2000 files, 3 rounds)
 #
 # For each folder: one file of MB MiB written with dd bs=1M conv=fsync; both folders unmounted and
-# mounted again (and the host's caches dropped when run as root); the file read back; FILES files of
-# 4 KiB written (then synced), the folders remounted, `ls -l` of them, and every file read. The large
+# mounted again; the file read back (the host's caches dropped before each read when run as root); FILES
+# files of 4 KiB written (then synced), the folders remounted, `ls -l` of them, and every file read. The
+# two folders take turns to go first from round to round. The large
 # file is also written and read as a plain host file on the same disk. Each round prints its figures
 # and the ratios gocryptfs time / ours (above 1: ours is faster) and ours against the plain file; the
 # last table gives the median of each ratio over the rounds.
@@ -170,20 +171,24 @@ say "Work folder $work; host caches $caches"
 declare -A t
 ratios="$work/ratios"
 round() {
-    for side in ours theirs plain; do
+    # The two folders take turns to go first, so neither always meets the disk in the same state.
+    local pair=(ours theirs)
+    (($1 % 2 == 0)) && pair=(theirs ours)
+    for side in "${pair[@]}" plain; do
         t[$side.write]="$(timed write_big "${!side}")"
     done
     remount_both
-    for side in ours theirs plain; do
+    for side in "${pair[@]}" plain; do
+        drop_caches
         t[$side.read]="$(timed read_big "${!side}")"
         rm "${!side}/big"
     done
-    for side in ours theirs; do
+    for side in "${pair[@]}"; do
         mkdir "${!side}/small"
         t[$side.smallwrite]="$(timed write_small "${!side}")"
     done
     remount_both
-    for side in ours theirs; do
+    for side in "${pair[@]}"; do
         t[$side.list]="$(timed list_small "${!side}")"
         t[$side.smallread]="$(timed read_small "${!side}")"
         rm -r "${!side}/small"
@@ -208,7 +213,7 @@ round() {
 : >"$ratios"
 for ((r = 1; r <= rounds; ++r)); do
     say "Round $r of $rounds"
-    round
+    round "$r"
 done
 # The median of each column over the rounds.
 awk -v mb="$megabytes" -v n="$files" -v rounds="$rounds" '

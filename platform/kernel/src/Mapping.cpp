@@ -389,6 +389,14 @@ DWORD WriteToView(void* address, const void* data, size_t length) {
     return ERROR_SUCCESS;
 }
 
+void PrefetchView(const void* address, size_t length) {
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(address) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(address) + length;
+    if (length != 0)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_WILLNEED);
+}
+
 size_t OpenViewCount() {
     ViewTable& table = TheViews();
     std::lock_guard guard(table.lock);

@@ -67,4 +67,7 @@ DWORD GuardViewAccess(void (*access)(void* context), void* context);
 // ERROR_FILE_INVALID when the file is now shorter than the range (cut on the host), ERROR_DISK_FULL when
 // the host disk has no room, another error for a host I/O error; some bytes may then have been written.
 DWORD WriteToView(void* address, const void* data, size_t length);
+// Tells the host that [address, address + length) of a view will be read soon, so that it reads the file's
+// pages in ahead of the faults that would bring them in one run at a time. Only a hint: nothing fails.
+void PrefetchView(const void* address, size_t length);
 } // namespace kernel
