@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -119,6 +120,27 @@ std::string ErrnoText(int error) {
     return std::strerror(error);
 }
 
+// The kernel reads a FUSE file ahead 128 KiB at a time, one request after another; a container's sectors
+// come fastest in longer runs, so the mount's own read-ahead is widened where the host lets this process
+// set it (as root), and left as it is elsewhere. The statfs waits for the session's start, whose answer
+// would otherwise set it back; the mount's device number is read without asking the session, so that the
+// kernel keeps no attributes of the folder from here.
+void WidenReadAhead(const std::filesystem::path& folder) {
+    struct statfs volume {};
+    struct statx st {};
+    if (::statfs(folder.c_str(), &volume) != 0 ||
+        ::statx(AT_FDCWD, folder.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &st) != 0)
+        return;
+    const std::string setting = "/sys/class/bdi/" + std::to_string(st.stx_dev_major) + ":" +
+                                std::to_string(st.stx_dev_minor) + "/read_ahead_kb";
+    const int fd = ::open(setting.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    constexpr char kReadAheadKb[] = "1024";
+    [[maybe_unused]] const ssize_t written = ::write(fd, kReadAheadKb, sizeof kReadAheadKb - 1);
+    ::close(fd);
+}
+
 } // namespace
 
 // --- Mounting and unmounting -----------------------------------------------------------------------------
@@ -171,6 +193,7 @@ bool FolderExport::Server::Mount(bool readOnly, std::string* whyNot) {
         return false;
     }
     m_mounted = true;
+    WidenReadAhead(m_host);
     return true;
 }
 
