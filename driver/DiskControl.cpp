@@ -49,6 +49,8 @@ DWORD CheckRequestBounds(const ContainerDisk* disk, const DISK_INFO& info, DWORD
 // file (so on host page boundaries): only the pages at the ends of the whole write can be partly written,
 // which makes the host read them in first.
 constexpr DWORD kWriteChunk = 64 * 1024;
+// The size of a host page: a write shorter than this fills no page of the file whole.
+constexpr DWORD kWholePage = 4096;
 // How far past a read request the host is asked to read the container in ahead of it.
 constexpr ULONGLONG kReadAhead = 4 * 1024 * 1024;
 
@@ -80,6 +82,12 @@ DWORD ReadBuffer(ContainerDisk* disk, const BYTE* position, BYTE* to, DWORD leng
 // disk's write buffer. The sectors are written to the container file rather than stored through the view,
 // so that no page they fill is read in first; no room on the host disk or an I/O error fails the request.
 DWORD WriteBuffer(ContainerDisk* disk, BYTE* position, const BYTE* from, DWORD length) {
+    // Less than a host page fills no page whole: its page is read in either way, and a store through the view
+    // saves the system calls of a write.
+    if (length < kWholePage) {
+        BufferCopy copy{&disk->encryptionSchedule, from, position, length, false};
+        return kernel::GuardViewAccess(CopyBuffer, &copy);
+    }
     if (!disk->writeBuffer)
         disk->writeBuffer = std::make_unique<BYTE[]>(kWriteChunk);
     for (DWORD done = 0; done < length;) {
