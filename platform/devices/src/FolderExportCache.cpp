@@ -207,7 +207,15 @@ DWORD HostCacheVolume::CreateDirectory(const kernel::PathComponents& path) {
 }
 
 DWORD HostCacheVolume::SetAttributes(const kernel::PathComponents& path, DWORD attributes) {
-    const DWORD error = m_volume->SetAttributes(path, attributes);
+    return Changing(path, m_volume->SetAttributes(path, attributes));
+}
+
+DWORD HostCacheVolume::SetTimes(const kernel::PathComponents& path, const FILETIME* creation,
+                                const FILETIME* lastAccess, const FILETIME* lastWrite) {
+    return Changing(path, m_volume->SetTimes(path, creation, lastAccess, lastWrite));
+}
+
+DWORD HostCacheVolume::Changing(const kernel::PathComponents& path, DWORD error) {
     if (error == ERROR_SUCCESS)
         if (std::shared_ptr<HostCaches> caches = Caches())
             caches->Changed(caches->OwnPath(path));

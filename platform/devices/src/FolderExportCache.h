@@ -66,6 +66,8 @@ public:
         return m_volume->GetAttributes(path, attributes);
     }
     DWORD SetAttributes(const kernel::PathComponents& path, DWORD attributes) override;
+    DWORD SetTimes(const kernel::PathComponents& path, const FILETIME* creation, const FILETIME* lastAccess,
+                   const FILETIME* lastWrite) override;
     DWORD List(const kernel::PathComponents& folder, std::vector<kernel::VolumeEntry>* entries) override {
         return m_volume->List(folder, entries);
     }
@@ -80,6 +82,8 @@ public:
 
 private:
     std::shared_ptr<HostCaches> Caches();
+    // An entry's attributes or times were set: on success, the kernel forgets what it holds of them.
+    DWORD Changing(const kernel::PathComponents& path, DWORD error);
     // A removal or rename: the entry's own path is taken before the call, told after it succeeded.
     template <typename Call>
     DWORD Removing(const kernel::PathComponents& path, Call call);
